@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Encrypts the whole message body for a user ID with the given PGP option letters ("-eatw"),
+// replacing the body with the armoured text, or leaving it unchanged when key selection is
+// cancelled or the PGP run fails (which the implementation reports itself).
+class MessageEncryptor {
+public:
+    virtual ~MessageEncryptor() = default;
+    virtual void EncryptMessage(const QString& userIds, const QString& options) = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Prompts.h"
+
+class QWidget;
+
+// Prompts shown as real modal boxes and file dialogs over the given parent window.
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    PromptAnswer messageBox(const QString& text, const QString& title, PromptIcon icon,
+                            PromptButtons buttons) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText, bool masked) override;
+    std::optional<QString> openFileName(const FileDialogRequest& request) override;
+    std::optional<QString> saveFileName(const FileDialogRequest& request) override;
+
+private:
+    QWidget* m_parent;
+};
+
+// "Text Files (*.txt)|*.txt|All (*.*)|*.*" -> Qt's "Text Files (*.txt);;All (*.*)"; the
+// descriptions stand for their patterns.
+QStringList qtFileFilters(const QString& filter);

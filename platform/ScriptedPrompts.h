@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Prompts.h"
+
+#include <QList>
+#include <QQueue>
+
+// Prompts for tests: records every request and answers from queues the test fills. When a queue
+// is empty, a message box answers with its first button and the other requests are cancelled.
+class ScriptedPrompts : public Prompts {
+public:
+    enum class Kind { Message, Input, OpenFile, SaveFile };
+    struct Record {
+        Kind kind;
+        QString text;    // message text or input prompt
+        QString title;
+        PromptIcon icon = PromptIcon::None;
+        PromptButtons buttons = PromptButtons::Ok;
+        bool masked = false;
+        QString defaultText;
+        FileDialogRequest file;
+    };
+
+    QList<Record> records;
+    QQueue<PromptAnswer> messageAnswers;
+    QQueue<std::optional<QString>> inputAnswers;
+    QQueue<std::optional<QString>> fileAnswers;
+
+    PromptAnswer messageBox(const QString& text, const QString& title, PromptIcon icon,
+                            PromptButtons buttons) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText, bool masked) override;
+    std::optional<QString> openFileName(const FileDialogRequest& request) override;
+    std::optional<QString> saveFileName(const FileDialogRequest& request) override;
+
+    // Texts of the message boxes shown so far, in order.
+    QStringList messageTexts() const;
+};
