@@ -1,0 +1,25 @@
+#pragma once
+
+class MessageModel;
+class EngineDialogs;
+class MessageEncryptor;
+class Prompts;
+struct AppState;
+
+// Wraps the message in the main window for the selected remailer or chain: command blocks at
+// the top of the body, one encrypted layer per hop when "Encrypt to remailer(s)" is checked,
+// and the To: field replaced by the first hop.
+class ChainBuilder {
+public:
+    ChainBuilder(AppState& state, MessageModel& message, EngineDialogs& dialogs, Prompts& prompts,
+                 MessageEncryptor& encryptor);
+
+    void BuildRemailerChain();
+
+private:
+    AppState& m_state;
+    MessageModel& m_message;
+    EngineDialogs& m_dialogs;
+    Prompts& m_prompts;
+    MessageEncryptor& m_encryptor;
+};

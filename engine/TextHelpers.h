@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Small text and file operations shared across the program.
+
+// The characters before the first blank; the whole text when it holds none.
+QString FirstWord(const QString& text);
+
+// Removes the trailing blanks of text (the caller's variable too), then returns the part before
+// the first delimiter, or all of it when the delimiter does not occur.
+QString FirstToken(QString& text, const QString& delimiter);
+
+// How many characters of text equal c.
+int CountChar(const QString& text, QChar c);
+
+// True when path names an existing file (an empty file counts); never fails.
+bool FileExists(const QString& path);
+
+// Overwrites the file in 4096-byte blocks, first with "X" then with blanks, over its whole
+// length rounded up to the next block (an exact multiple gets one block more), then deletes it.
+// Throws RuntimeFailure when the file cannot be opened, written or removed.
+void WipeFile(const QString& path);

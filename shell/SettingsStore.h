@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class Prompts;
+struct AppState;
+
+// Reads and writes NIMBREL.INI (the file at AppState::SettingsFilePath).
+class SettingsStore {
+public:
+    SettingsStore(AppState& state, Prompts& prompts);
+
+    // The stored value, "" when absent; at most 126 characters. Never fails visibly.
+    QString ReadSetting(const QString& section, const QString& key) const;
+    // Stores the value; on failure shows "Bad WritePrivateProfileString key=value" and returns.
+    void WriteSetting(const QString& section, const QString& key, const QString& value);
+
+    // Only the exact text "true" is on.
+    bool ReadFlag(const QString& section, const QString& key) const;
+    // "true" when on, "" when off, as menu option flags are stored.
+    void WriteFlag(const QString& section, const QString& key, bool on);
+
+private:
+    AppState& m_state;
+    Prompts& m_prompts;
+};
+
+// The leading decimal number of a text ("2.5s" -> 2.5); 0 when it starts with none.
+double LeadingNumber(const QString& text);
