@@ -16,4 +16,6 @@ public:
     virtual void showKeyChooser() = 0;
     // Form11, multiple keys: sets SelectedKeyIds (and may write the To: field).
     virtual void showMultipleKeys() = 0;
+    // Form13, the pause after a PGP run: returns when the user pressed Resume.
+    virtual void showOs2Pause() = 0;
 };
