@@ -27,6 +27,7 @@ struct AppState {
     QString EmailAddress;      // "Options"/"EmailAddress"
     QString RealName;          // "Options"/"RealName"
     QString ServerName;        // "Options"/"ServerName"
+    int SmtpPort = 25;         // the SMTP server's port; tests point it at a loopback server
     double ServerDelay = 0;    // "Options"/"ServerDelay", seconds
     int SmtpLogOn = 0;         // 1 when "Options"/"SMTPLog" is non-empty
     QString NymName;           // "NYMSRV"/"nym"
