@@ -1,0 +1,16 @@
+#include "tests/support/ScriptedEncryptor.h"
+
+#include "shell/AppState.h"
+#include "shell/MessageModel.h"
+
+QString ScriptedEncryptor::armoured(const QString& userIds, const QString& body) {
+    return QStringLiteral("-----BEGIN TEST PGP to ") + userIds + QStringLiteral("-----") + CRLF +
+           body + QStringLiteral("-----END-----") + CRLF;
+}
+
+void ScriptedEncryptor::EncryptMessage(const QString& userIds, const QString& options) {
+    calls.append({userIds, options});
+    if (!refuse.contains(userIds)) {
+        m_message.setBodyText(armoured(userIds, m_message.bodyText()));
+    }
+}

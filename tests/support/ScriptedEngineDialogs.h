@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/EngineDialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+#include <functional>
+
+class MessageModel;
+struct AppState;
+
+// EngineDialogs for tests: each dialog takes its next answer from a queue and sets the shared
+// state as the real dialog's OK or Cancel would. A dialog whose queue is empty is cancelled.
+// Every opening is recorded.
+class ScriptedEngineDialogs : public EngineDialogs {
+  public:
+    enum class Dialog { AdvancedOptions, ChainEditor, KeyChooser, MultipleKeys, Os2Pause };
+
+    // message, when given, receives the To: field that the multiple-keys dialog's OK writes.
+    explicit ScriptedEngineDialogs(AppState& state, MessageModel* message = nullptr);
+
+    // Form10: OK with the three boxes' texts; Cancel sets LatentTime to "zip".
+    void answerAdvancedOptions(const QString& latentTime, const QString& cutmarks,
+                               const QString& replacementSubject);
+    void cancelAdvancedOptions();
+    // Form3: OK with the chained entries (an empty list gives ChainCount 0); Cancel sets
+    // ChainCount to 0 and keeps Chain.
+    void answerChainEditor(const QStringList& entries);
+    void cancelChainEditor();
+    // Form8 and Form11: OK with the chosen user IDs; Cancel gives "null".
+    void answerKeyChooser(const QString& keyIds);
+    void cancelKeyChooser();
+    void answerMultipleKeys(const QString& keyIds);
+    void cancelMultipleKeys();
+
+    QList<Dialog> shown;
+    // SelectedKeyIds as each key dialog found it on opening (the key that was sought).
+    QStringList keyQueries;
+
+    int timesShown(Dialog dialog) const { return int(shown.count(dialog)); }
+
+    void showAdvancedOptions() override;
+    void showChainEditor() override;
+    void showKeyChooser() override;
+    void showMultipleKeys() override;
+    void showOs2Pause() override;
+
+  private:
+    using Answer = std::function<void()>;
+    static void answer(QQueue<Answer>& queue, const Answer& cancel);
+    // What each dialog's Cancel leaves in the shared state.
+    void advancedOptionsCancelled();
+    void chainEditorCancelled();
+    void keySelectionCancelled();
+
+    AppState& m_state;
+    MessageModel* m_message;
+    QQueue<Answer> m_advancedOptions;
+    QQueue<Answer> m_chainEditor;
+    QQueue<Answer> m_keyChooser;
+    QQueue<Answer> m_multipleKeys;
+};
