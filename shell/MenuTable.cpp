@@ -83,7 +83,7 @@ QList<MenuItemDesign> buildDesign() {
 
         menu("RemailerMenu", "&Remailers"),
         check("RemailerMenu", "RemailersCP", "Cypherpunk", true),
-        hidden(check("RemailerMenu", "RemailersMix", "Mixmaster"), false),
+        hidden(item("RemailerMenu", "RemailersMix", "Mixmaster"), false),
         check("RemailerMenu", "RemailersAnonSend", "Anon-Send"),
         check("RemailerMenu", "RemailersXAnon", "X-Anon"),
         separator("RemailerMenu", "RemailersNull"),

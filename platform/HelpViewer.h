@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// What the help viewer is asked to show: the contents topic, or one topic by its context number.
+enum class HelpCommand { Context = 1, Contents = 3 };
+
+// Starts the program's help viewer on a help file.
+class HelpViewer {
+  public:
+    virtual ~HelpViewer() = default;
+    // context is used with HelpCommand::Context only.
+    virtual void showHelp(const QString& helpFile, HelpCommand command, int context = 0) = 0;
+};
+
+// A help viewer that only remembers what it was asked, for tests and runs without a display.
+class RecordingHelpViewer : public HelpViewer {
+  public:
+    struct Request {
+        QString helpFile;
+        HelpCommand command;
+        int context;
+    };
+    QList<Request> requests;
+
+    void showHelp(const QString& helpFile, HelpCommand command, int context = 0) override {
+        requests.append({helpFile, command, context});
+    }
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+class EngineDialogs;
+class MessageEncryptor;
+class MessageModel;
+struct AppState;
+
+// The main window's small commands, carried out on the message model and the shared state so
+// they work the same on the window and on a message held in memory. The window dispatches its
+// menu items, buttons and caption clicks here.
+class MainCommands {
+  public:
+    MainCommands(AppState& state, MessageModel& message);
+
+    // RemailersCP, RemailersAnonSend, RemailersXAnon: type is CypherpunkType, AnonSendType or
+    // XAnonType. Resets the news route to "None" and shows the route that fits the type.
+    void ChooseRemailerType(int type);
+    // USENETNone, USENETGate, UseNetAnonSend, USENETXAnon by their NewsPostType code.
+    void ChooseNewsRoute(int newsPostType);
+
+    // PGPMultiple, PGPSelf, PGPEyes, PGPConvent: the check mark alone.
+    void ToggleCheck(const QString& item);
+    // The Advanced Cypherpunk options: toggle, then rebuild the remailer selector.
+    void ToggleRemailerOption(const QString& item);
+    void ToggleObscurity();
+    void ToggleFileInput();
+    void TogglePgpMinimized();
+    void TogglePgpAutoClose();
+
+    void ClearAll();
+    void ClearMessage();
+
+    // The nym server's password-change and message templates, at the top of the body.
+    void InsertNymPasswordTemplate();
+    void InsertNymMessageTemplate();
+    // Encrypts the nym message to the To: field and hides the reminder.
+    void EncryptNymMessage(MessageEncryptor& encryptor);
+    void HideNymReminder();
+
+    // The feedback template; the caret ends at the end of the body.
+    void InsertFeedbackTemplate();
+
+    // The To: caption's click: a recipient from the key chooser, unless it was cancelled.
+    void PickRecipient(EngineDialogs& dialogs);
+
+  private:
+    AppState& m_state;
+    MessageModel& m_message;
+};
+
+// The greeting line the feedback template starts with.
+QString FeedbackGreeting();

@@ -1,0 +1,96 @@
+#include "shell/MessageFiles.h"
+
+#include "platform/Prompts.h"
+#include "shell/AppState.h"
+#include "shell/MessageModel.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+FileDialogRequest messageFileRequest(const QString& title, const QString& proposedName) {
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = QStringLiteral("Text Files (*.txt)|*.txt");
+    request.filterIndex = 1;
+    request.fileName = proposedName;
+    request.hideReadOnly = true;
+    request.confirmOverwrite = true;
+    return request;
+}
+
+// Message files are usually UTF-8; older ones are in a single-byte code page, read as Latin-1.
+QString decodeMessageFile(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        text = QString::fromLatin1(bytes);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString importedBodyText(const QString& fileText) {
+    if (fileText.isEmpty()) {
+        return {};
+    }
+    QStringList lines = fileText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // A final line break ends the last line; it does not start another one.
+    if (lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    QString body;
+    body.reserve(fileText.size() + lines.size());
+    for (const QString& line : lines) {
+        body += line + CRLF;
+    }
+    return body;
+}
+
+MessageFiles::MessageFiles(AppState& state, MessageModel& message, Prompts& prompts)
+    : m_state(state), m_message(message), m_prompts(prompts) {}
+
+void MessageFiles::ImportMessage() {
+    const std::optional<QString> chosen = m_prompts.openFileName(
+        messageFileRequest(QStringLiteral("Open message text file"), m_state.DialogFileName));
+    if (!chosen) {
+        return;
+    }
+    m_state.DialogFileName = *chosen;
+    QFile file(*chosen);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    // A device without a known size (a pipe) is measured by what it delivers.
+    const QByteArray bytes =
+        file.size() > MaxImportBytes ? QByteArray() : file.read(MaxImportBytes + 1);
+    if (file.size() > MaxImportBytes || bytes.size() > MaxImportBytes) {
+        m_prompts.messageBox(QStringLiteral("File is too big to import as a message."),
+                             QStringLiteral("Import Error"), PromptIcon::Stop, PromptButtons::Ok);
+        return;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        return;
+    }
+    m_message.setBodyText(importedBodyText(decodeMessageFile(bytes)));
+}
+
+void MessageFiles::ExportMessage() {
+    const std::optional<QString> chosen = m_prompts.saveFileName(
+        messageFileRequest(QStringLiteral("Save message as"), m_state.DialogFileName));
+    if (!chosen) {
+        return;
+    }
+    m_state.DialogFileName = *chosen;
+    // Written beside the old file and renamed over it, so a failed write keeps the old file.
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    file.write((m_message.bodyText() + CRLF).toUtf8());
+    file.commit();
+}
