@@ -1,0 +1,75 @@
+// Rebuilding the remailer selector over a large remailer list: every entry is looked for in
+// every capability line, so the cost grows with entries times lines.
+#include "engine/RemailerFilter.h"
+#include "shell/AppState.h"
+#include "shell/PlainMessage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+namespace {
+
+constexpr int RemailerCount = 1000;
+
+const std::array<const char*, 8> optionItems = {
+    "RemailersCP",  "RemailersAnonSend", "RemailersXAnon", "RemailersPGP",
+    "RemailersCut", "RemailersLatent",   "RemailersHash",  "RemailersPost"};
+const std::array<const char*, 8> keywords = {"cpunk", "eric",   "penet", "pgp",
+                                             "cut",   "latent", "hash",  "post"};
+
+QString address(int i) {
+    return QStringLiteral("rm%1@remail%2.example.net").arg(i).arg(i % 37);
+}
+
+// 1,000 entries and 1,000 capability lines; each remailer supports a different mix of the
+// keywords, and every tenth entry has no capability line at all.
+AppState syntheticStores() {
+    AppState state;
+    for (int i = 0; i < RemailerCount; ++i) {
+        state.List1.append(address(i).leftJustified(33) + QStringLiteral("  1:02:03 99.98%"));
+        if (i % 10 == 9) {
+            state.RemailerCaps.append(
+                QStringLiteral("$remailer{\"other%1\"} = \"<other%1@x.example>"
+                               " cpunk\";")
+                    .arg(i));
+            continue;
+        }
+        QString line =
+            QStringLiteral("$remailer{\"rm%1\"} = \"<").arg(i) + address(i) + QStringLiteral(">");
+        for (std::size_t k = 0; k < keywords.size(); ++k) {
+            if (((i + 1) >> k) & 1) {
+                line += QLatin1Char(' ') + QLatin1String(keywords.at(k));
+            }
+        }
+        state.RemailerCaps.append(line + QStringLiteral("\";"));
+    }
+    state.RemailerCapsCount = int(state.RemailerCaps.size());
+    return state;
+}
+
+// state.range(0) is a bit set over optionItems: the Remailers-menu options checked.
+void BM_FilterRemailerList(benchmark::State& bench) {
+    const AppState stores = syntheticStores();
+    PlainMessage message;
+    for (std::size_t k = 0; k < optionItems.size(); ++k) {
+        message.setChecked(QLatin1String(optionItems.at(k)), ((bench.range(0) >> k) & 1) != 0);
+    }
+    for (auto _ : bench) {
+        FilterRemailerList(message, stores);
+        benchmark::DoNotOptimize(message.selectorItems().size());
+    }
+    bench.counters["offered"] = double(message.selectorItems().size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FilterRemailerList)
+    ->ArgName("options")
+    ->Arg(0)    // nothing checked
+    ->Arg(1)    // Cypherpunk
+    ->Arg(41)   // Cypherpunk, pgp, latent
+    ->Arg(255)  // all eight: almost nothing matches, every line is searched
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
