@@ -15,13 +15,15 @@
 namespace {
 
 const QString ForwardBlockStart = QStringLiteral(":: ");
-const QString EncryptedBlockStart = QStringLiteral("::");
+// Opens the block in front of each encrypted layer.
+const QString EncryptedLayerStart =
+    QStringLiteral("::") + CRLF + QStringLiteral("Encrypted: PGP") + CRLF;
 const QString RequestRemailingTo = QStringLiteral("Request-Remailing-To: ");
 const QString EncryptOptions = QStringLiteral("-eatw");
 const QString NoRemailer = QStringLiteral("none");
 const QString ChainSelection = QStringLiteral("chain");
 
-// Removes trailing blanks only, as the remailers' address lines must not end in one.
+// Trailing blanks only; tabs and other white space stay, as the address was typed.
 QString trimTrailingBlanks(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == u' ') {
@@ -87,8 +89,7 @@ void ChainBuild::run() {
     if (single && checked("RemailersPGP")) {
         m_encryptor.EncryptMessage(FirstWord(m_message.toText()), EncryptOptions);
         m_message.setCaretPosition(0);
-        m_message.insertAtCaret(EncryptedBlockStart + CRLF + QStringLiteral("Encrypted: PGP") +
-                                CRLF + CRLF);
+        m_message.insertAtCaret(EncryptedLayerStart + CRLF);
     }
     FilterRemailerList(m_message, m_state);
 }
@@ -177,8 +178,7 @@ bool ChainBuild::wrapForChain() {
         if (k != 1) {
             insertForwardBlock(hopAddress(k));
         }
-        m_message.insertAtCaret(EncryptedBlockStart + CRLF + QStringLiteral("Encrypted: PGP") +
-                                CRLF);
+        m_message.insertAtCaret(EncryptedLayerStart);
         if (k == 1 && checked("RemailersCut")) {
             insertCutmarks();
         }
