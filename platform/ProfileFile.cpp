@@ -1,75 +1,109 @@
 #include "platform/ProfileFile.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QSaveFile>
-#include <QStringList>
 #include <optional>
+
+// The file is handled as bytes, line by line, each line keeping its own line end: a write
+// changes only the line of its key (or adds one), so bytes the program does not understand and
+// the user's own layout survive untouched.
 
 namespace {
 
-struct Lines {
-    QStringList lines;
-    QString lineEnd = QStringLiteral("\r\n");
-    bool endsWithBreak = true;
+struct Line {
+    QByteArray text;  // without its line end
+    QByteArray end;   // "\r\n", "\n" or "" for a last line without a break
 };
 
-// Reads the file into lines; nullopt when it exists but cannot be read. A missing file is empty.
-std::optional<Lines> readLines(const QString& filePath) {
-    Lines result;
+struct Profile {
+    QList<Line> lines;
+    QByteArray lineEnd = "\r\n";  // for lines the writer adds
+};
+
+// Reads the file; nullopt when it exists but cannot be read. A missing file reads as empty.
+std::optional<Profile> readProfile(const QString& filePath) {
+    Profile profile;
     QFile file(filePath);
     if (!file.exists()) {
-        return result;
+        return profile;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QString text = QString::fromLocal8Bit(file.readAll());
+    const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    if (text.isEmpty()) {
-        return result;
-    }
-    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n'))) {
-        result.lineEnd = QStringLiteral("\n");
-    }
-    result.lines = text.split(QLatin1Char('\n'));
-    result.endsWithBreak = text.endsWith(QLatin1Char('\n'));
-    if (result.endsWithBreak) {
-        result.lines.removeLast();
-    }
-    for (QString& line : result.lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
+    bool sawLineEnd = false;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype lf = data.indexOf('\n', start);
+        Line line;
+        if (lf < 0) {
+            line.text = data.mid(start);
+            start = data.size();
+        } else {
+            const bool crlf = lf > start && data.at(lf - 1) == '\r';
+            line.text = data.mid(start, lf - start - (crlf ? 1 : 0));
+            line.end = crlf ? QByteArray("\r\n") : QByteArray("\n");
+            if (!sawLineEnd) {
+                profile.lineEnd = line.end;
+                sawLineEnd = true;
+            }
+            start = lf + 1;
         }
+        profile.lines.append(line);
     }
-    return result;
+    return profile;
 }
 
 // The section name of a "[name]" line, or nullopt for any other line.
-std::optional<QString> sectionName(const QString& line) {
-    const QString t = line.trimmed();
-    if (!t.startsWith(QLatin1Char('['))) {
+std::optional<QString> sectionName(const QByteArray& line) {
+    const QByteArray t = line.trimmed();
+    if (!t.startsWith('[')) {
         return std::nullopt;
     }
-    const qsizetype close = t.indexOf(QLatin1Char(']'));
-    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    const qsizetype close = t.indexOf(']');
+    return QString::fromLocal8Bit(close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
 }
 
-bool isKeyLine(const QString& line, const QString& key) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq >= 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+// The position of the "=" when line is an entry for key, else -1.
+qsizetype keyEquals(const QByteArray& line, const QString& key) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) {
+        return -1;
+    }
+    const QString name = QString::fromLocal8Bit(line.left(eq)).trimmed();
+    return name.compare(key, Qt::CaseInsensitive) == 0 ? eq : -1;
 }
 
 // Index of the first "[section]" line, or -1.
-qsizetype findSection(const QStringList& lines, const QString& section) {
+qsizetype findSection(const QList<Line>& lines, const QString& section) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto name = sectionName(lines.at(i));
+        const auto name = sectionName(lines.at(i).text);
         if (name && name->compare(section, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
     return -1;
+}
+
+// Values are single lines; a line break inside one would start new entries in the file.
+QByteArray singleLine(const QString& value) {
+    QByteArray bytes = value.toLocal8Bit();
+    bytes.replace('\r', ' ');
+    bytes.replace('\n', ' ');
+    return bytes;
+}
+
+void insertLine(Profile& profile, qsizetype at, const QByteArray& text) {
+    // The line before the new one needs a break of its own if it was the file's last.
+    if (at > 0 && profile.lines[at - 1].end.isEmpty()) {
+        profile.lines[at - 1].end = profile.lineEnd;
+    }
+    profile.lines.insert(at, Line{text, profile.lineEnd});
 }
 
 }  // namespace
@@ -78,16 +112,16 @@ namespace ProfileFile {
 
 QString readString(const QString& filePath, const QString& section, const QString& key,
                    const QString& defaultValue, int bufferSize) {
-    const auto read = readLines(filePath);
+    const auto profile = readProfile(filePath);
     QString value = defaultValue;
-    if (read) {
-        const QStringList& lines = read->lines;
+    if (profile) {
+        const QList<Line>& lines = profile->lines;
         const qsizetype start = findSection(lines, section);
         if (start >= 0) {
-            for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i)); ++i) {
-                if (isKeyLine(lines.at(i), key)) {
-                    const QString& line = lines.at(i);
-                    value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+            for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
+                const qsizetype eq = keyEquals(lines.at(i).text, key);
+                if (eq >= 0) {
+                    value = QString::fromLocal8Bit(lines.at(i).text.mid(eq + 1).trimmed());
                     break;
                 }
             }
@@ -98,44 +132,45 @@ QString readString(const QString& filePath, const QString& section, const QStrin
 
 bool writeString(const QString& filePath, const QString& section, const QString& key,
                  const QString& value) {
-    auto read = readLines(filePath);
-    if (!read) {
+    auto profile = readProfile(filePath);
+    if (!profile) {
         return false;
     }
-    QStringList& lines = read->lines;
-    const QString entry = key + QLatin1Char('=') + value;
+    QList<Line>& lines = profile->lines;
+    const QByteArray entry = key.toLocal8Bit() + '=' + singleLine(value);
     const qsizetype start = findSection(lines, section);
     if (start < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) {
-            lines.append(QString());
+        if (!lines.isEmpty() && !lines.constLast().text.trimmed().isEmpty()) {
+            insertLine(*profile, lines.size(), QByteArray());
         }
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        lines.append(entry);
+        insertLine(*profile, lines.size(), '[' + section.toLocal8Bit() + ']');
+        insertLine(*profile, lines.size(), entry);
     } else {
-        qsizetype end = start + 1;
         qsizetype lastContent = start;
         bool replaced = false;
-        for (; end < lines.size() && !sectionName(lines.at(end)); ++end) {
-            if (isKeyLine(lines.at(end), key)) {
-                lines[end] = entry;
+        for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
+            if (keyEquals(lines.at(i).text, key) >= 0) {
+                lines[i].text = entry;
                 replaced = true;
                 break;
             }
-            if (!lines.at(end).trimmed().isEmpty()) {
-                lastContent = end;
+            if (!lines.at(i).text.trimmed().isEmpty()) {
+                lastContent = i;
             }
         }
         if (!replaced) {
-            lines.insert(lastContent + 1, entry);
+            insertLine(*profile, lastContent + 1, entry);
         }
     }
 
+    QByteArray data;
+    for (const Line& line : lines) {
+        data += line.text + line.end;
+    }
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
         return false;
     }
-    const QString text = lines.join(read->lineEnd) + read->lineEnd;
-    file.write(text.toLocal8Bit());
     return file.commit();
 }
 
