@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QLabel>
+
+// A caption that acts on a click, as the To: caption and the nym reminder do.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+  signals:
+    void clicked();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
