@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class MessageModel;
+class SettingsStore;
+struct AppState;
+
+// The PGP options dialog's four settings as its boxes hold them.
+struct PgpOptionsFields {
+    QString pgpPath;        // Text1
+    QString userId;         // Text2, without quotes
+    QString tempFile;       // Text3
+    bool viaCrypt = false;  // Check1
+};
+
+// What the boxes show when the dialog opens. The path and user ID shown then are kept: OK
+// writes those two keys only when the boxes were changed.
+PgpOptionsFields PgpOptionsOnOpening(const AppState& state);
+
+// OwnKeyId as the dialog shows it: every double quote removed.
+QString UnquotedKeyId(const QString& ownKeyId);
+
+// OK of the PGP options dialog. Writes "PGPPath" and "KeyID" when they differ from what was
+// shown on opening, "PGPTempFile" when it differs from PgpTempFile and again on a first run
+// (cancelDisabled), "ViaCrypt" always; then sets the state of "Run PGP minimized" and
+// "Auto-close PGP", which ViaCrypt's program has no use for.
+void ApplyPgpOptions(const PgpOptionsFields& fields, const PgpOptionsFields& opening,
+                     bool cancelDisabled, AppState& state, SettingsStore& settings,
+                     MessageModel& message);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+// A desktop for tests: the windows the test put there, or a failure when error is set.
+class ScriptedWindowSystem : public WindowSystem {
+  public:
+    QList<TopLevelWindow> windows;
+    QString error;
+    int listings = 0;  // how often the windows were listed
+
+    // Adds a window with the next free id and returns that id.
+    WindowId addWindow(const QString& title);
+
+    TopLevelWindowList topLevelWindows() override;
+};
