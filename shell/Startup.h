@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QString>
+
+class MenuSettings;
+class MessageModel;
+class PgpDriver;
+class Prompts;
+class SettingsStore;
+class StartupDialogs;
+struct AppState;
+
+// The main window as start-up places it, in twips.
+class StartupWindow {
+  public:
+    virtual ~StartupWindow() = default;
+    // The current (at start-up: the design) size.
+    virtual int widthTwips() const = 0;
+    virtual int heightTwips() const = 0;
+    virtual void setTopLeftTwips(int top, int left) = 0;
+    virtual void setWidthTwips(int width) = 0;
+    virtual void setHeightTwips(int height) = 0;
+};
+
+// What the load step reads into and whom it asks.
+struct StartupServices {
+    AppState& state;
+    MessageModel& message;  // the main window's controls and menu items
+    StartupWindow& window;
+    SettingsStore& settings;
+    MenuSettings& menuSettings;
+    PgpDriver& pgp;  // the first run's key listing
+    Prompts& prompts;
+    StartupDialogs& dialogs;
+};
+
+// The main window's load step: fills the in-memory settings from NIMBREL.INI (writing back the
+// defaults), walks a first-time user through the PGP, transfer and mail options, reads the data
+// files of the program directory, restores the menu options and lays out the header rows.
+// Any failure ends it with one report whose wording depends on how far it had come.
+class Startup {
+  public:
+    // Long enough to see the splash window, short enough not to be in the way.
+    static constexpr double DefaultSplashSeconds = 1.5;
+
+    explicit Startup(const StartupServices& services, double splashSeconds = DefaultSplashSeconds);
+
+    // Runs the whole load step once. False when it ended with the load error report.
+    bool Run();
+
+  private:
+    void setStartValues();
+    void readWindowPlacement();
+    void readPgpInfo();
+    void configureFirstRun();
+    void readMailerInfo();
+    void readOptions();
+    void readNymTempFileAndWebInfo();
+    void readDataFiles();
+    void finishLayout();
+    void reportLoadError(const QString& description);
+
+    // Reads a key of the settings table into its mirror. A key that reads "" and has a
+    // written-back default gets that default, in memory and in the file.
+    QString readKey(QLatin1String section, QLatin1String key);
+
+    StartupServices m_services;
+    double m_splashSeconds;
+    QDeadlineTimer m_splashUntil;
+    int m_loadStage = 1;
+    int m_firstRun = 0;
+};
