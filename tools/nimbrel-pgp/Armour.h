@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+// ASCII armour as PGP 2.x wrote it: every armoured block begins with its BEGIN line, one
+// "Version:" line and an empty line. GnuPG writes no version line, and a user's gpg.conf may add
+// comment lines; both would upset programs that drop or restore exactly those three lines.
+
+// The version line written into armour.
+QByteArray armourVersionLine();
+
+// Replaces the header lines of every "-----BEGIN PGP ...-----" block by the single version
+// line. The headers of a clear-signed text ("Hash: ...") belong to the signature and are kept;
+// its signature block gets the version line.
+QByteArray withVersionHeader(const QByteArray& armoured);

@@ -1,0 +1,133 @@
+#include <QDateTime>
+
+#include <gpgme++/data.h>
+#include <gpgme++/decryptionresult.h>
+#include <gpgme++/verificationresult.h>
+
+#include "tools/nimbrel-pgp/CommandLine.h"
+#include "tools/nimbrel-pgp/FileNames.h"
+#include "tools/nimbrel-pgp/KeyRing.h"
+#include "tools/nimbrel-pgp/Operations.h"
+#include "tools/nimbrel-pgp/OutputFile.h"
+#include "tools/nimbrel-pgp/PgpFailure.h"
+#include "tools/nimbrel-pgp/Session.h"
+
+namespace {
+
+QString signerName(GpgME::Context& context, const GpgME::Signature& signature) {
+    GpgME::Error error;
+    const GpgME::Key key = context.key(signature.fingerprint(), error, false);
+    const QStringList userIds = key.isNull() ? QStringList() : userIdsOf(key);
+    return userIds.value(0, QString::fromLatin1(signature.fingerprint()));
+}
+
+// Tells how each signature checked out; false when one of them is bad.
+bool reportSignatures(GpgME::Context& context, const GpgME::VerificationResult& result) {
+    bool allGood = true;
+    for (const GpgME::Signature& signature : result.signatures()) {
+        const QString made = QDateTime::fromSecsSinceEpoch(signature.creationTime(), Qt::UTC)
+                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        const QString fingerprint = QString::fromLatin1(signature.fingerprint());
+        switch (signature.status().code()) {
+            case GPG_ERR_NO_ERROR:
+                Terminal::note(QStringLiteral("Good signature from user \"%1\".\n"
+                                              "Signature made %2 GMT")
+                                   .arg(signerName(context, signature), made));
+                break;
+            case GPG_ERR_NO_PUBKEY:
+                Terminal::note(QStringLiteral("Key matching expected Key ID %1 not found in your "
+                                              "key ring; the signature cannot be checked.")
+                                   .arg(fingerprint.right(8)));
+                break;
+            default:
+                allGood = false;
+                Terminal::note(QStringLiteral("WARNING: Bad signature, doesn't match file "
+                                              "contents!\nBad signature from user \"%1\".")
+                                   .arg(signerName(context, signature)));
+        }
+    }
+    return allGood;
+}
+
+// What opening a message gave: its text, its signatures and the file name stored with it.
+struct Opened {
+    GpgME::Data plain;
+    GpgME::VerificationResult verification;
+    QByteArray literalName;
+};
+
+// False when the data holds no encrypted message at all.
+bool decrypt(GpgME::Context& context, const GpgME::Data& cipher, Opened& opened) {
+    const auto results = context.decryptAndVerify(cipher, opened.plain);
+    if (results.first.error().code() == GPG_ERR_NO_DATA) {
+        return false;
+    }
+    throwIfFailed(results.first.error(), QStringLiteral("Decryption failed"));
+    opened.literalName = results.first.fileName();
+    opened.verification = results.second;
+    return true;
+}
+
+void verify(GpgME::Context& context, const GpgME::Data& signedData, Opened& opened,
+            const QString& input) {
+    opened.plain = GpgME::Data();
+    opened.verification = context.verifyOpaqueSignature(signedData, opened.plain);
+    if (opened.verification.error().code() == GPG_ERR_NO_DATA ||
+        opened.verification.numSignatures() == 0) {
+        throw PgpFailure(
+            QStringLiteral("'%1' is not a ciphertext, signature, or key file.").arg(input));
+    }
+    throwIfFailed(opened.verification.error(), QStringLiteral("Signature check failed"));
+}
+
+int offerKeys(GpgME::Context& context, const QByteArray& data, const QString& input,
+              const Terminal& terminal) {
+    if (terminal.interactive()) {
+        if (!terminal.confirm(QStringLiteral("File contains key(s).  Do you want to add them to "
+                                             "your key ring (y/N)? "))) {
+            Terminal::note(QStringLiteral("Keys not added."));
+            return 0;
+        }
+    } else {
+        Terminal::say(QStringLiteral("File contains key(s); adding them to your key ring."));
+    }
+    addKeysToRing(context, data, input);
+    return 0;
+}
+
+}  // namespace
+
+int runDecrypt(const PgpCommand& command, Session& session) {
+    if (command.operands.size() > 1) {
+        throw PgpFailure(QStringLiteral("Too many arguments: give one file to decrypt."),
+                         PgpFailure::UsageError);
+    }
+    const QString input = command.operands.first();
+    const QByteArray cipherText = readInputFile(input);
+    std::unique_ptr<GpgME::Context> context = session.newContext();
+    GpgME::Data cipher(cipherText.constData(), static_cast<size_t>(cipherText.size()), true);
+    if (cipher.type() == GpgME::Data::PGPKey) {
+        return offerKeys(*context, cipherText, input, session.terminal());
+    }
+    Opened opened;
+    // A message that only carries a signature (clear-signed or not) is checked instead.
+    if (cipher.type() == GpgME::Data::PGPSigned || !decrypt(*context, cipher, opened)) {
+        cipher.seek(0, SEEK_SET);
+        verify(*context, cipher, opened, input);
+    }
+    const bool signaturesGood = reportSignatures(*context, opened.verification);
+    const QByteArray plainText = outputBytes(opened.plain, false);
+    if (command.eyesOnly || opened.literalName == EyesOnlyFileName) {
+        // Shown, never written to disk.
+        Terminal::note(
+            QStringLiteral("This message is marked For Your Eyes Only; it is shown "
+                           "here and not saved."));
+        Terminal::show(plainText);
+    } else {
+        const QString outputPath =
+            command.outputFile.isEmpty() ? withoutExtension(input) : command.outputFile;
+        saveOutputFile(outputPath, plainText, input, session.terminal(), command.force);
+        Terminal::note(QStringLiteral("Plaintext filename: %1").arg(outputPath));
+    }
+    return signaturesGood ? 0 : PgpFailure::GeneralError;
+}

@@ -1,0 +1,4 @@
+#include "tools/nimbrel-pgp/PgpFailure.h"
+
+PgpFailure::PgpFailure(QString message, int exitCode)
+    : m_message(std::move(message)), m_exitCode(exitCode), m_what(m_message.toStdString()) {}

@@ -1,0 +1,70 @@
+#include "tools/nimbrel-pgp/Session.h"
+
+#include <QFile>
+#include <cstdlib>
+#include <cstring>
+
+#include <gpgme++/error.h>
+
+#include "tools/nimbrel-pgp/PgpFailure.h"
+
+namespace {
+
+QByteArray readPassphraseFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw PgpFailure(QStringLiteral("Can't read the pass phrase file '%1'.").arg(path));
+    }
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r')) {
+        line.chop(1);
+    }
+    return line;
+}
+
+}  // namespace
+
+Session::Session(bool batchMode) : m_terminal(batchMode), m_batchMode(batchMode) {
+    const QString passphraseFile = qEnvironmentVariable("NIMBREL_PGP_PASSPHRASE_FILE");
+    if (!passphraseFile.isEmpty()) {
+        m_passphrase = readPassphraseFile(passphraseFile);
+        m_usePassphraseFile = true;
+    }
+}
+
+std::unique_ptr<GpgME::Context> Session::newContext() {
+    std::unique_ptr<GpgME::Context> context = GpgME::Context::create(GpgME::OpenPGP);
+    if (!context) {
+        throw PgpFailure(QStringLiteral("GnuPG (gpg) cannot be started."));
+    }
+    context->setOffline(true);
+    if (m_usePassphraseFile || m_batchMode) {
+        throwIfFailed(context->setPinentryMode(GpgME::Context::PinentryLoopback),
+                      QStringLiteral("Can't set up pass phrase entry"));
+        context->setPassphraseProvider(this);
+    }
+    return context;
+}
+
+char* Session::getPassphrase(const char*, const char*, bool previousWasBad, bool& canceled) {
+    // Without a pass phrase, or after it was refused once, asking again cannot help.
+    canceled = !m_usePassphraseFile || previousWasBad;
+    if (canceled) {
+        return nullptr;
+    }
+    // GPGME releases the answer with free().
+    char* answer = static_cast<char*>(std::malloc(static_cast<size_t>(m_passphrase.size()) + 1));
+    std::memcpy(answer, m_passphrase.constData(), static_cast<size_t>(m_passphrase.size()) + 1);
+    return answer;
+}
+
+void throwIfFailed(const GpgME::Error& error, const QString& what) {
+    // An Error converts to false when it only says "cancelled", so test its code.
+    if (error.code() == GPG_ERR_NO_ERROR) {
+        return;
+    }
+    if (error.isCanceled()) {
+        throw PgpFailure(what + QStringLiteral(": no pass phrase was given."));
+    }
+    throw PgpFailure(what + QStringLiteral(": ") + QString::fromLocal8Bit(error.asString()));
+}

@@ -1,0 +1,79 @@
+// nimbrel-pgp: PGP 2.x's command lines carried out with GnuPG.
+
+#include <QStringList>
+#include <exception>
+
+#include <gpgme++/engineinfo.h>
+#include <gpgme++/global.h>
+
+#include "tools/nimbrel-pgp/CommandLine.h"
+#include "tools/nimbrel-pgp/Operations.h"
+#include "tools/nimbrel-pgp/PgpFailure.h"
+#include "tools/nimbrel-pgp/Session.h"
+#include "tools/nimbrel-pgp/Terminal.h"
+
+namespace {
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: nimbrel-pgp [options] file [user ID ...]\n"
+        "  -e file ID...         encrypt to the keys of the user IDs\n"
+        "  -c file               encrypt with a pass phrase only\n"
+        "  -s file [-u ID]       sign (+clearsig=on for a clear signature)\n"
+        "     letters a (armour), t (text), m (eyes only), w (wipe input) go with e, c, s\n"
+        "  file [-o out]         decrypt or check a signature; add keys a file holds\n"
+        "  -kv [ID]              list keys     -ka file       add keys\n"
+        "  -kr ID                remove a key  -kxa ID file   extract a key in armour\n"
+        "Switches: +clearsig=on +batchmode +force.  Environment: NIMBREL_PGP_BATCH=1 never\n"
+        "asks; NIMBREL_PGP_PASSPHRASE_FILE names a file whose first line is the pass phrase.");
+}
+
+int run(const PgpCommand& command) {
+    switch (command.operation) {
+        case PgpOperation::Usage:
+            throw PgpFailure(usageText(), PgpFailure::UsageError);
+        case PgpOperation::Help:
+            Terminal::say(usageText());
+            return 0;
+        default:
+            break;
+    }
+    throwIfFailed(GpgME::checkEngine(GpgME::OpenPGP), QStringLiteral("GnuPG cannot be used"));
+    Session session(command.batchMode || batchRequestedByEnvironment());
+    switch (command.operation) {
+        case PgpOperation::EncryptOrSign:
+            return runEncryptOrSign(command, session);
+        case PgpOperation::Decrypt:
+            return runDecrypt(command, session);
+        case PgpOperation::ViewKeys:
+            return runViewKeys(command, session);
+        case PgpOperation::AddKeys:
+            return runAddKeys(command, session);
+        case PgpOperation::RemoveKey:
+            return runRemoveKey(command, session);
+        case PgpOperation::ExtractKey:
+            return runExtractKey(command, session);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    try {
+        GpgME::initializeLibrary();
+        return run(parseCommandLine(arguments));
+    } catch (const PgpFailure& failure) {
+        Terminal::note(failure.message());
+        return failure.exitCode();
+    } catch (const std::exception& failure) {
+        Terminal::note(
+            QStringLiteral("nimbrel-pgp: %1").arg(QString::fromLocal8Bit(failure.what())));
+        return PgpFailure::GeneralError;
+    }
+}
