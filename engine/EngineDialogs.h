@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The dialogs the engine opens in the middle of a command. The GUI shows the real modal window;
 // tests answer from a script. Each call returns when the dialog has closed, having set the same
 // shared state the real dialog sets.
@@ -14,6 +16,14 @@ public:
     virtual void showChainEditor() = 0;
     // Form8, key chooser: sets SelectedKeyIds; "null" when cancelled.
     virtual void showKeyChooser() = 0;
+    // Form8 with its two caption lines replaced by firstLine and secondLine once its list is
+    // filled (deleting or inserting a key); the next opening has its own captions again.
+    // Implementations that show captions override this; the plain chooser is the fallback.
+    virtual void showKeyChooserCaptioned(const QString& firstLine, const QString& secondLine) {
+        Q_UNUSED(firstLine);
+        Q_UNUSED(secondLine);
+        showKeyChooser();
+    }
     // Form11, multiple keys: sets SelectedKeyIds (and may write the To: field).
     virtual void showMultipleKeys() = 0;
     // Form13, the pause after a PGP run: returns when the user pressed Resume.

@@ -88,6 +88,12 @@ void ScriptedEngineDialogs::showKeyChooser() {
     answer(m_keyChooser, [this] { keySelectionCancelled(); });
 }
 
+void ScriptedEngineDialogs::showKeyChooserCaptioned(const QString& firstLine,
+                                                    const QString& secondLine) {
+    keyChooserCaptions.append({firstLine, secondLine});
+    showKeyChooser();
+}
+
 void ScriptedEngineDialogs::showMultipleKeys() {
     shown.append(Dialog::MultipleKeys);
     keyQueries.append(m_state.SelectedKeyIds);

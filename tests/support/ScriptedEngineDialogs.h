@@ -44,6 +44,9 @@ class ScriptedEngineDialogs : public EngineDialogs {
     void showAdvancedOptions() override;
     void showChainEditor() override;
     void showKeyChooser() override;
+    // Records the two caption lines, then answers as the plain key chooser.
+    void showKeyChooserCaptioned(const QString& firstLine, const QString& secondLine) override;
+    QList<QStringList> keyChooserCaptions;
     void showMultipleKeys() override;
     void showOs2Pause() override;
 

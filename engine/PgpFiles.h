@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct AppState;
+
+// The files and command-line words of a PGP run.
+
+// Temp-file base T: PgpTempFile inside the PGP directory, or as it stands when it is a full
+// path. The program writes T + ".out"; PGP writes T + ".asc" and, when decrypting, T itself.
+struct PgpTempFiles {
+    explicit PgpTempFiles(const AppState& state);
+    QString base;  // T
+    QString out() const { return base + QStringLiteral(".out"); }
+    QString asc() const { return base + QStringLiteral(".asc"); }
+};
+
+// True when the DOS-style PGP (through the launchers) is in use rather than vpgpqw.exe.
+bool usesDosPgp(const AppState& state);
+
+// Program prefix X of every PGP command line: the chosen launcher or vpgpqw.exe in the PGP
+// directory.
+QString pgpProgram(const AppState& state);
+
+// A path as one word of a command line. A blank would split it into two arguments, so a path
+// holding one is put in double quotes; other paths stay as they are.
+QString commandWord(const QString& path);
+
+// Writes text (UTF-8) into a new or emptied file that only its owner may read, since it holds
+// the plaintext of the message. Throws RuntimeFailure.
+void writePrivateTextFile(const QString& path, const QString& text);
+
+// The lines of a text file whose lines end in LF or CRLF. Throws RuntimeFailure when it cannot
+// be opened or read.
+QStringList readTextLines(const QString& path);
+
+// Each line followed by CRLF, as the body holds its lines.
+QString withLineBreaks(const QStringList& lines);
+
+// Deletes a file; throws RuntimeFailure when it is missing or stays.
+void removeFile(const QString& path);
+
+// Removes what an earlier run left under a name this run's PGP will write, so that PGP finds
+// no file to refuse to overwrite and a run that writes nothing is not mistaken for one that
+// did. Plaintext is wiped. Throws RuntimeFailure when the file stays.
+void removeLeftover(const QString& path, bool plaintext);
+
+// Wipes a plaintext temp file if it is still there; never throws (a file that cannot be
+// overwritten is at least removed).
+void wipeIfPresent(const QString& path) noexcept;
