@@ -1,5 +1,6 @@
 #include "shell/EUPGP.h"
 
+#include "engine/ChainBuilder.h"
 #include "shell/AppState.h"
 #include "shell/BodyText.h"
 #include "shell/ClickableLabel.h"

@@ -11,10 +11,14 @@
 #include <functional>
 #include <memory>
 
+class ChainBuilder;
 class ClickableLabel;
 class Clipboard;
 class EngineDialogs;
 class HelpViewer;
+class MenuSettings;
+class MessageEncryptor;
+class PgpDriver;
 class Prompts;
 class QAction;
 class QComboBox;
@@ -23,6 +27,8 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class SettingsStore;
+class WindowSystem;
 struct AppState;
 struct MenuItemDesign;
 
@@ -35,6 +41,17 @@ struct Form1Services {
     EngineDialogs& dialogs;
 };
 
+// The parts of the program that work on the window's message. They are made after the window,
+// since each takes it as its message model, and attached with Form1::attachParts. A command
+// whose part is not attached does nothing.
+struct Form1Parts {
+    SettingsStore* settings = nullptr;      // the options dialogs
+    MenuSettings* menuSettings = nullptr;   // "Save settings"
+    PgpDriver* pgp = nullptr;               // the PGP menu's runs
+    MessageEncryptor* encryptor = nullptr;  // the chain builder's layers and the nym message
+    WindowSystem* windows = nullptr;        // the transfer options' window list
+};
+
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),
 // the status line, the menus whose check marks are the program's options, and the command of
 // every menu item, button and clickable caption. Controls carry their design names as object
@@ -44,6 +61,9 @@ class Form1 : public QMainWindow, public MessageModel {
   public:
     explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
     ~Form1() override;
+
+    // Connects the commands to the parts of the program; called once, after construction.
+    void attachParts(const Form1Parts& parts);
 
     // --- MessageModel ----------------------------------------------------------------------
     QString headerCaption(int row) const override;
@@ -121,7 +141,11 @@ class Form1 : public QMainWindow, public MessageModel {
     void createMenus();
     QAction* createMenuEntry(const MenuItemDesign& design);
     void registerCommands();
+    void registerEngineCommands();
+    void registerDialogCommands();
+    void buildRemailerChain();
     void onCommand(const QString& item);
+    void setCommand(const char* item, std::function<void()> handler);
     void applyBusyStates();
     void fitBodyToWindow();
     EditTarget* focusedEditTarget();
@@ -139,6 +163,8 @@ class Form1 : public QMainWindow, public MessageModel {
     MainCommands m_commands;
     MessageFiles m_files;
     MessageEditing m_editing;
+    Form1Parts m_parts;
+    std::unique_ptr<ChainBuilder> m_chainBuilder;
 
     QList<HeaderRow> m_rows;
     QComboBox* m_combo2 = nullptr;

@@ -5,6 +5,7 @@
 #include "shell/ClickableLabel.h"
 #include "shell/EUPGP.h"
 #include "shell/MenuTable.h"
+#include "shell/RemailerList.h"
 
 #include "platform/HelpViewer.h"
 #include "platform/ProgramPaths.h"
@@ -171,55 +172,56 @@ void Form1::onCommand(const QString& item) {
     }
 }
 
+void Form1::setCommand(const char* item, std::function<void()> handler) {
+    m_handlers.insert(QLatin1String(item), std::move(handler));
+}
+
 void Form1::registerCommands() {
-    auto on = [this](const char* item, std::function<void()> handler) {
-        m_handlers.insert(QLatin1String(item), std::move(handler));
-    };
     MainCommands& c = m_commands;
 
-    on("FileImport", [this] { m_files.ImportMessage(); });
-    on("FileExport", [this] { m_files.ExportMessage(); });
-    on("FileExit", [this] { close(); });
+    setCommand("FileImport", [this] { m_files.ImportMessage(); });
+    setCommand("FileExport", [this] { m_files.ExportMessage(); });
+    setCommand("FileExit", [this] { close(); });
 
-    on("EditCut", [this] { m_editing.Cut(focusedEditTarget()); });
-    on("EditCopy", [this] { m_editing.Copy(focusedEditTarget()); });
-    on("EditPaste", [this] { m_editing.Paste(focusedEditTarget()); });
-    on("EditClrAll", [&c] { c.ClearAll(); });
-    on("EditClrMsg", [&c] { c.ClearMessage(); });
-    on("EditCopyMsg", [this] { m_editing.CopyMessage(); });
-    on("EditPasteMsg", [this] { m_editing.PasteMessage(); });
-    on("EditHeader", [this] { m_editing.InsertHeader(); });
-    on("EditSig", [this] { m_editing.InsertSignature(); });
+    setCommand("EditCut", [this] { m_editing.Cut(focusedEditTarget()); });
+    setCommand("EditCopy", [this] { m_editing.Copy(focusedEditTarget()); });
+    setCommand("EditPaste", [this] { m_editing.Paste(focusedEditTarget()); });
+    setCommand("EditClrAll", [&c] { c.ClearAll(); });
+    setCommand("EditClrMsg", [&c] { c.ClearMessage(); });
+    setCommand("EditCopyMsg", [this] { m_editing.CopyMessage(); });
+    setCommand("EditPasteMsg", [this] { m_editing.PasteMessage(); });
+    setCommand("EditHeader", [this] { m_editing.InsertHeader(); });
+    setCommand("EditSig", [this] { m_editing.InsertSignature(); });
 
     for (const char* item : {"PGPMultiple", "PGPSelf", "PGPEyes", "PGPConvent"}) {
-        on(item, [&c, item] { c.ToggleCheck(QLatin1String(item)); });
+        setCommand(item, [&c, item] { c.ToggleCheck(QLatin1String(item)); });
     }
-    on("PGPObscurity", [&c] { c.ToggleObscurity(); });
-    on("PGPFile", [&c] { c.ToggleFileInput(); });
-    on("PGPMin", [&c] { c.TogglePgpMinimized(); });
-    on("PGPClose", [&c] { c.TogglePgpAutoClose(); });
+    setCommand("PGPObscurity", [&c] { c.ToggleObscurity(); });
+    setCommand("PGPFile", [&c] { c.ToggleFileInput(); });
+    setCommand("PGPMin", [&c] { c.TogglePgpMinimized(); });
+    setCommand("PGPClose", [&c] { c.TogglePgpAutoClose(); });
 
-    on("RemailersCP", [&c] { c.ChooseRemailerType(CypherpunkType); });
-    on("RemailersAnonSend", [&c] { c.ChooseRemailerType(AnonSendType); });
-    on("RemailersXAnon", [&c] { c.ChooseRemailerType(XAnonType); });
+    setCommand("RemailersCP", [&c] { c.ChooseRemailerType(CypherpunkType); });
+    setCommand("RemailersAnonSend", [&c] { c.ChooseRemailerType(AnonSendType); });
+    setCommand("RemailersXAnon", [&c] { c.ChooseRemailerType(XAnonType); });
     for (const char* item :
          {"RemailersPGP", "RemailersHash", "RemailersLatent", "RemailersCut", "RemailersPost"}) {
-        on(item, [&c, item] { c.ToggleRemailerOption(QLatin1String(item)); });
+        setCommand(item, [&c, item] { c.ToggleRemailerOption(QLatin1String(item)); });
     }
 
-    on("USENETNone", [&c] { c.ChooseNewsRoute(NewsNone); });
-    on("USENETGate", [&c] { c.ChooseNewsRoute(NewsGateway); });
-    on("UseNetAnonSend", [&c] { c.ChooseNewsRoute(NewsAnonSend); });
-    on("USENETXAnon", [&c] { c.ChooseNewsRoute(NewsXAnon); });
+    setCommand("USENETNone", [&c] { c.ChooseNewsRoute(NewsNone); });
+    setCommand("USENETGate", [&c] { c.ChooseNewsRoute(NewsGateway); });
+    setCommand("UseNetAnonSend", [&c] { c.ChooseNewsRoute(NewsAnonSend); });
+    setCommand("USENETXAnon", [&c] { c.ChooseNewsRoute(NewsXAnon); });
 
-    on("NymPass", [&c] { c.InsertNymPasswordTemplate(); });
-    on("TransferPrepare", [&c] { c.InsertNymMessageTemplate(); });
+    setCommand("NymPass", [&c] { c.InsertNymPasswordTemplate(); });
+    setCommand("TransferPrepare", [&c] { c.InsertNymMessageTemplate(); });
 
-    on("HelpInfo", [this] {
+    setCommand("HelpInfo", [this] {
         m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                         HelpCommand::Contents);
     });
-    on("HelpSend", [this, &c] {
+    setCommand("HelpSend", [this, &c] {
         c.InsertFeedbackTemplate();
         m_text5->setFocus();
     });
@@ -227,6 +229,9 @@ void Form1::registerCommands() {
     connect(m_rows.first().label, &ClickableLabel::clicked, this,
             [this] { m_commands.PickRecipient(m_dialogs); });
     connect(m_label14, &ClickableLabel::clicked, this, [this] { m_commands.HideNymReminder(); });
-    connect(m_command1, &QPushButton::clicked, this, [this] { m_combo1->setFocus(); });
+    connect(m_command1, &QPushButton::clicked, this, [this] {
+        m_combo1->setFocus();
+        ShowRemailerInfo(m_state, m_prompts);
+    });
     connect(m_command2, &QPushButton::clicked, this, [this] { m_text5->setFocus(); });
 }
