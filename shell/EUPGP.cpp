@@ -73,6 +73,14 @@ class BodyEditTarget : public EditTarget {
     QPlainTextEdit* m_edit;
 };
 
+QStringList comboItems(const QComboBox& combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i) {
+        items.append(combo.itemText(i));
+    }
+    return items;
+}
+
 }  // namespace
 
 Form1::Form1(const Form1Services& services, QWidget* parent)
@@ -250,11 +258,7 @@ void Form1::addAddressBookItem(const QString& address) {
 }
 
 QStringList Form1::addressBookItems() const {
-    QStringList items;
-    for (int i = 0; i < m_combo2->count(); ++i) {
-        items.append(m_combo2->itemText(i));
-    }
-    return items;
+    return comboItems(*m_combo2);
 }
 
 // --- body ----------------------------------------------------------------------------------
@@ -293,11 +297,7 @@ void Form1::insertAtCaret(const QString& text) {
 // --- remailer selector, status line, reminder -----------------------------------------------
 
 QStringList Form1::selectorItems() const {
-    QStringList items;
-    for (int i = 0; i < m_combo1->count(); ++i) {
-        items.append(m_combo1->itemText(i));
-    }
-    return items;
+    return comboItems(*m_combo1);
 }
 
 void Form1::clearSelector() {

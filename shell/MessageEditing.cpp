@@ -17,23 +17,26 @@ void MessageEditing::reportNoSelection(const QString& routine, const QString& se
     reportFailure(m_prompts, noSelectionDescription(), routine, sentence, PromptIcon::None);
 }
 
-void MessageEditing::Cut(EditTarget* focused) {
+bool MessageEditing::copySelection(EditTarget* focused, const QString& routine,
+                                   const QString& sentence) {
     m_clipboard.clear();
     if (focused == nullptr) {
-        reportNoSelection(QStringLiteral("cut"), QStringLiteral("Can't cut from a combo box."));
-        return;
+        reportNoSelection(routine, sentence);
+        return false;
     }
     m_clipboard.setText(focused->selectedText());
-    focused->replaceSelection(QString());
+    return true;
+}
+
+void MessageEditing::Cut(EditTarget* focused) {
+    if (copySelection(focused, QStringLiteral("cut"),
+                      QStringLiteral("Can't cut from a combo box."))) {
+        focused->replaceSelection(QString());
+    }
 }
 
 void MessageEditing::Copy(EditTarget* focused) {
-    m_clipboard.clear();
-    if (focused == nullptr) {
-        reportNoSelection(QStringLiteral("copy"), QStringLiteral("Can't copy from a combo box."));
-        return;
-    }
-    m_clipboard.setText(focused->selectedText());
+    copySelection(focused, QStringLiteral("copy"), QStringLiteral("Can't copy from a combo box."));
 }
 
 void MessageEditing::Paste(EditTarget* focused) {

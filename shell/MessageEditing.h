@@ -35,6 +35,8 @@ class MessageEditing {
 
   private:
     void reportNoSelection(const QString& routine, const QString& sentence);
+    // Empties the clipboard and puts the selection on it; false (reported) without one.
+    bool copySelection(EditTarget* focused, const QString& routine, const QString& sentence);
 
     const AppState& m_state;
     MessageModel& m_message;

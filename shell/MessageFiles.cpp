@@ -11,17 +11,6 @@
 
 namespace {
 
-FileDialogRequest messageFileRequest(const QString& title, const QString& proposedName) {
-    FileDialogRequest request;
-    request.title = title;
-    request.filter = QStringLiteral("Text Files (*.txt)|*.txt");
-    request.filterIndex = 1;
-    request.fileName = proposedName;
-    request.hideReadOnly = true;
-    request.confirmOverwrite = true;
-    return request;
-}
-
 // Message files are usually UTF-8; older ones are in a single-byte code page, read as Latin-1.
 QString decodeMessageFile(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -54,13 +43,28 @@ QString importedBodyText(const QString& fileText) {
 MessageFiles::MessageFiles(AppState& state, MessageModel& message, Prompts& prompts)
     : m_state(state), m_message(message), m_prompts(prompts) {}
 
+std::optional<QString> MessageFiles::chooseFile(const QString& title, bool forSaving) {
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = QStringLiteral("Text Files (*.txt)|*.txt");
+    request.filterIndex = 1;
+    request.fileName = m_state.DialogFileName;
+    request.hideReadOnly = true;
+    request.confirmOverwrite = true;
+    std::optional<QString> chosen =
+        forSaving ? m_prompts.saveFileName(request) : m_prompts.openFileName(request);
+    if (chosen) {
+        m_state.DialogFileName = *chosen;
+    }
+    return chosen;
+}
+
 void MessageFiles::ImportMessage() {
-    const std::optional<QString> chosen = m_prompts.openFileName(
-        messageFileRequest(QStringLiteral("Open message text file"), m_state.DialogFileName));
+    const std::optional<QString> chosen =
+        chooseFile(QStringLiteral("Open message text file"), false);
     if (!chosen) {
         return;
     }
-    m_state.DialogFileName = *chosen;
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly)) {
         return;
@@ -80,12 +84,10 @@ void MessageFiles::ImportMessage() {
 }
 
 void MessageFiles::ExportMessage() {
-    const std::optional<QString> chosen = m_prompts.saveFileName(
-        messageFileRequest(QStringLiteral("Save message as"), m_state.DialogFileName));
+    const std::optional<QString> chosen = chooseFile(QStringLiteral("Save message as"), true);
     if (!chosen) {
         return;
     }
-    m_state.DialogFileName = *chosen;
     // Written beside the old file and renamed over it, so a failed write keeps the old file.
     QSaveFile file(*chosen);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class MessageModel;
 class Prompts;
@@ -21,6 +22,9 @@ class MessageFiles {
     static constexpr qint64 MaxImportBytes = 30000;
 
   private:
+    // The message file dialog; nullopt when cancelled.
+    std::optional<QString> chooseFile(const QString& title, bool forSaving);
+
     AppState& m_state;
     MessageModel& m_message;
     Prompts& m_prompts;
