@@ -148,8 +148,10 @@ void Form1::createControls() {
         field->hide();
         m_rows.append({caption, field});
     }
-    for (int r = 1; r <= HeaderRowCount; ++r) {
-        headerLineEdit(r)->installEventFilter(this);
+    // The To: box hands its shortcut checks to its line edit directly, so it is watched itself.
+    m_combo2->installEventFilter(this);
+    for (int r = 2; r <= HeaderRowCount; ++r) {
+        row(r).field->installEventFilter(this);
     }
 
     label("Label10", "name", {1560, 2280, 1000, LabelHeight});

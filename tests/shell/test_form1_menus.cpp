@@ -199,15 +199,24 @@ class TestForm1Menus : public QObject {
 
     // A menu shortcut reaches its command even while a text field has its own binding for the
     // key: Ctrl+V pastes from the program's clipboard, not through the field.
+    void shortcutWinsOverTextField_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("To: box") << 1 << "Combo2";
+        QTest::newRow("Subject: box") << 2 << "Text2";
+    }
+
     void shortcutWinsOverTextField() {
+        QFETCH(int, row);
+        QFETCH(QString, field);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_window->setHeaderVisible(2, true);
-        auto* subject = m_window->findChild<QWidget*>(QStringLiteral("Text2"));
-        subject->setFocus();
+        m_window->setHeaderVisible(row, true);
+        auto* box = m_window->findChild<QWidget*>(field);
+        box->setFocus();
         m_clipboard.setText(QStringLiteral("pasted by the menu"));
-        QTest::keyClick(subject, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(m_window->headerText(2), QStringLiteral("pasted by the menu"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_window->headerText(row), QStringLiteral("pasted by the menu"));
     }
 
   private:
