@@ -8,9 +8,11 @@
 // measurements and tests). NIMBREL_SMTP_PORT points the SMTP client at another port than 25
 // (a testing aid: the settings have no port).
 #include <QApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <optional>
 
 #include "engine/PgpDriver.h"
 #include "platform/ChildProcess.h"
@@ -31,6 +33,9 @@
 
 namespace {
 
+// Start-up with its splash window is over by then, and the window has been drawn.
+constexpr std::chrono::milliseconds ScreenshotDelay{3000};
+
 QString optionValue(const QStringList& arguments, const QString& option) {
     const qsizetype at = arguments.indexOf(option);
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
@@ -50,12 +55,15 @@ void seedProgramDirectory(const ProgramPaths& paths, Prompts& prompts) {
     }
 }
 
-void takeScreenshot(QWidget& window, const QString& path) {
-    const bool saved = window.grab().save(path);
+// The main window once it is shown; before that (a first run waits in its dialogs) the screen.
+int takeScreenshot(QWidget& window, const QString& path) {
+    const QPixmap picture =
+        window.isVisible() ? window.grab() : QGuiApplication::primaryScreen()->grabWindow(0);
+    const bool saved = picture.save(path);
     QTextStream(saved ? stdout : stderr)
         << (saved ? QStringLiteral("Screenshot: ") : QStringLiteral("Could not save ")) << path
         << Qt::endl;
-    QCoreApplication::exit(saved ? 0 : 1);
+    return saved ? 0 : 1;
 }
 
 }  // namespace
@@ -91,14 +99,24 @@ int main(int argc, char** argv) {
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
     Startup startup({state, form1, placement, settings, menuSettings, pgp, prompts, startupWindows},
                     noSplash ? 0.0 : Startup::DefaultSplashSeconds);
-    startup.Run();
-    new PlacementSaver(form1, placement, menuSettings);
-    form1.show();
 
+    // The screenshot is taken on a timer started now, so that it also comes when a first run
+    // keeps start-up waiting in its dialogs; the program then ends without going on.
+    std::optional<int> screenshotResult;
     if (const QString shot = optionValue(arguments, QStringLiteral("--screenshot"));
         !shot.isEmpty()) {
-        QTimer::singleShot(200, &form1, [&form1, shot] { takeScreenshot(form1, shot); });
-    } else if (arguments.contains(QStringLiteral("--quit-when-shown"))) {
+        QTimer::singleShot(ScreenshotDelay, &form1, [&form1, &screenshotResult, shot] {
+            screenshotResult = takeScreenshot(form1, shot);
+            QCoreApplication::exit(*screenshotResult);
+        });
+    }
+    startup.Run();
+    if (screenshotResult) {
+        return *screenshotResult;
+    }
+    new PlacementSaver(form1, placement, menuSettings);
+    form1.show();
+    if (arguments.contains(QStringLiteral("--quit-when-shown"))) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
     return QApplication::exec();
