@@ -38,6 +38,10 @@ std::unique_ptr<GpgME::Context> Session::newContext() {
         throw PgpFailure(QStringLiteral("GnuPG (gpg) cannot be started."));
     }
     context->setOffline(true);
+    // As with PGP 2.x, a conventional pass phrase is asked for each time; gpg-agent would
+    // otherwise keep it and open the next message without asking.
+    throwIfFailed(context->setFlag("no-symkey-cache", "1"),
+                  QStringLiteral("Can't set up pass phrase entry"));
     if (m_usePassphraseFile || m_batchMode) {
         throwIfFailed(context->setPinentryMode(GpgME::Context::PinentryLoopback),
                       QStringLiteral("Can't set up pass phrase entry"));

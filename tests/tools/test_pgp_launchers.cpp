@@ -1,0 +1,482 @@
+// nimbrel-pgp run through the launchers nmpgp.pif and nmpgpx.pif, as the program runs it,
+// against real GnuPG in a throwaway home.
+
+#include <sys/stat.h>
+
+#include <QtTest>
+#include <memory>
+
+#include "engine/KeyListReader.h"
+#include "tests/tools/GnupgHome.h"
+
+namespace {
+
+struct PgpRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString launcherPath(const QString& name) {
+    return qEnvironmentVariable("NIMBREL_SOURCE_DIR") + QStringLiteral("/data/") + name;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+int fileMode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0
+               ? static_cast<int>(status.st_mode & 07777)
+               : -1;
+}
+
+// A message body as the program writes it: CRLF lines, tabs, non-ASCII text.
+QByteArray sampleBody() {
+    return QByteArrayLiteral(
+        "::\r\nRequest-Remailing-To: final@example.org\r\n\r\n"
+        "Tab\there, Umlaut \xc3\xa4, and a \"quoted\" word.\r\n"
+        "-----BEGIN PGP MESSAGE-----\r\nnot really armour\r\n");
+}
+
+QStringList lines(const QByteArray& text) {
+    return QString::fromUtf8(text).split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+class TestPgpLaunchers : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void encryptThenDecrypt_data();
+    void encryptThenDecrypt();
+    void eyesOnlyIsShownNotSaved();
+    void conventionalEncryption();
+    void clearSignature();
+    void keyListingIsReadBack_data();
+    void keyListingIsReadBack();
+    void keyCommands();
+    void unknownUserIdFails_data();
+    void unknownUserIdFails();
+    void obscurityRoundTrip();
+    void launchersEndWithoutTerminal_data();
+    void launchersEndWithoutTerminal();
+    void launcherFindsTheProgram();
+
+  private:
+    // Runs a launcher (a name in data/ or a path) in the work folder, in batch mode.
+    PgpRun pgp(const QStringList& arguments, const QString& launcher,
+               const QProcessEnvironment& environment) const;
+    PgpRun pgp(const QStringList& arguments,
+               const QString& launcher = QStringLiteral("nmpgpx.pif")) const {
+        return pgp(arguments, launcher, pgpEnvironment());
+    }
+    QProcessEnvironment pgpEnvironment() const;
+    QProcessEnvironment withPassphraseFile(const QString& name, const QByteArray& phrase) const;
+    QString work(const QString& name) const { return m_work->filePath(name); }
+    // The first user ID of every key, in the order gpg lists them.
+    QStringList gpgFirstUserIds() const;
+
+    std::unique_ptr<GnupgHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_work;
+    QString m_alice;  // ed25519: a key size of three digits
+    QString m_bob;    // rsa1024, two user IDs
+};
+
+void TestPgpLaunchers::initTestCase() {
+    ::umask(022);  // output files must be 0600 even where new files are world-readable
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gpg")).isEmpty(), "gpg not found");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_PGP")).isExecutable(),
+             "NIMBREL_PGP does not name the built nimbrel-pgp");
+    QVERIFY(QFileInfo(launcherPath(QStringLiteral("nmpgp.pif"))).isExecutable());
+    QVERIFY(QFileInfo(launcherPath(QStringLiteral("nmpgpx.pif"))).isExecutable());
+    m_home = std::make_unique<GnupgHome>();
+    QVERIFY(m_home->isValid());
+    m_alice = m_home->makeKey(QStringLiteral("Alice Anders <alice@example.org>"),
+                              QStringLiteral("future-default"));
+    QVERIFY(!m_alice.isEmpty());
+    m_bob =
+        m_home->makeKey(QStringLiteral("Bob Brown <bob@example.net>"), QStringLiteral("rsa1024"));
+    QVERIFY(!m_bob.isEmpty());
+    QVERIFY(m_home->addUserId(m_bob, QStringLiteral("Bob B. <bob@other.example>")));
+}
+
+void TestPgpLaunchers::init() {
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+}
+
+void TestPgpLaunchers::cleanupTestCase() {
+    m_home.reset();
+}
+
+QProcessEnvironment TestPgpLaunchers::pgpEnvironment() const {
+    QProcessEnvironment environment = m_home->environment();
+    environment.insert(QStringLiteral("NIMBREL_PGP_BATCH"), QStringLiteral("1"));
+    return environment;
+}
+
+QProcessEnvironment TestPgpLaunchers::withPassphraseFile(const QString& name,
+                                                         const QByteArray& phrase) const {
+    QProcessEnvironment environment = pgpEnvironment();
+    if (writeAll(work(name), phrase + '\n')) {
+        environment.insert(QStringLiteral("NIMBREL_PGP_PASSPHRASE_FILE"), work(name));
+    }
+    return environment;
+}
+
+PgpRun TestPgpLaunchers::pgp(const QStringList& arguments, const QString& launcher,
+                             const QProcessEnvironment& environment) const {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_work->path());
+    process.start(launcher.contains(QLatin1Char('/')) ? launcher : launcherPath(launcher),
+                  arguments);
+    process.closeWriteChannel();
+    PgpRun run;
+    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QStringList TestPgpLaunchers::gpgFirstUserIds() const {
+    QByteArray listing;
+    m_home->gpg({QStringLiteral("--with-colons"), QStringLiteral("--list-keys")}, &listing);
+    QStringList userIds;
+    bool wantUserId = false;
+    for (const QByteArray& line : listing.split('\n')) {
+        if (line.startsWith("pub:")) {
+            wantUserId = true;
+        } else if (wantUserId && line.startsWith("uid:")) {
+            // Field 10, with gpg's \x3a escapes for colons (none in these IDs).
+            userIds.append(QString::fromUtf8(line.split(':').value(9)));
+            wantUserId = false;
+        }
+    }
+    return userIds;
+}
+
+void TestPgpLaunchers::encryptThenDecrypt_data() {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("userIds");  // each names another key
+    QTest::addColumn<bool>("wiped");
+    QTest::addColumn<bool>("signedToo");
+    QTest::addColumn<QString>("outputName");
+    QTest::newRow("-eatw to two keys")
+        << "-eatw"
+        << QStringList{QStringLiteral("<alice@example.org>"), QStringLiteral("BOB BROWN")} << true
+        << false << "nimbrel.asc";
+    QTest::newRow("-eatws, second user ID")
+        << "-eatws" << QStringList{QStringLiteral("bob@other")} << true << true << "nimbrel.asc";
+    QTest::newRow("-eat keeps the input, key ID")
+        << "-eat" << QStringList{QStringLiteral("0x") + m_alice.right(8)} << false << false
+        << "nimbrel.asc";
+    QTest::newRow("-e writes binary .pgp")
+        << "-e" << QStringList{QStringLiteral("Bob Brown <bob@example.net>")} << false << false
+        << "nimbrel.pgp";
+}
+
+void TestPgpLaunchers::encryptThenDecrypt() {
+    QFETCH(QString, options);
+    QFETCH(QStringList, userIds);
+    QFETCH(bool, wiped);
+    QFETCH(bool, signedToo);
+    QFETCH(QString, outputName);
+
+    QVERIFY(writeAll(work(QStringLiteral("nimbrel.out")), sampleBody()));
+    const PgpRun encrypted =
+        pgp(QStringList{options, work(QStringLiteral("nimbrel.out"))} + userIds);
+    QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
+    const QString output = work(outputName);
+    QCOMPARE(fileMode(output), 0600);
+    QCOMPARE(QFile::exists(work(QStringLiteral("nimbrel.out"))), !wiped);
+    if (outputName.endsWith(QLatin1String(".asc"))) {
+        const QStringList armour = lines(readAll(output));
+        QCOMPARE(armour.at(0), QStringLiteral("-----BEGIN PGP MESSAGE-----"));
+        QVERIFY(armour.at(1).startsWith(QLatin1String("Version: ")));
+        QCOMPARE(armour.at(2), QString());
+        QVERIFY(armour.contains(QStringLiteral("-----END PGP MESSAGE-----")));
+    }
+    QByteArray packets;
+    m_home->gpg({QStringLiteral("--list-packets"), output}, &packets);
+    QCOMPARE(packets.count(":pubkey enc packet:"), userIds.size());
+
+    const PgpRun decrypted = pgp({output});
+    QVERIFY2(decrypted.exitCode == 0, decrypted.err.constData());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+    QCOMPARE(fileMode(work(QStringLiteral("nimbrel"))), 0600);
+    QCOMPARE(decrypted.err.contains("Good signature from user \"Alice Anders"), signedToo);
+}
+
+void TestPgpLaunchers::eyesOnlyIsShownNotSaved() {
+    QVERIFY(writeAll(work(QStringLiteral("eyes.out")), sampleBody()));
+    const PgpRun encrypted = pgp({QStringLiteral("-eatmw"), work(QStringLiteral("eyes.out")),
+                                  QStringLiteral("bob@example.net")});
+    QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
+    const PgpRun shown = pgp({work(QStringLiteral("eyes.asc"))});
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY(shown.out.contains(sampleBody()));
+    QVERIFY(!QFile::exists(work(QStringLiteral("eyes"))));
+}
+
+void TestPgpLaunchers::conventionalEncryption() {
+    const QString input = work(QStringLiteral("nimbrel.out"));
+    QVERIFY(writeAll(input, sampleBody()));
+    const QProcessEnvironment rightPhrase =
+        withPassphraseFile(QStringLiteral("right"), "correct horse");
+    const QProcessEnvironment wrongPhrase =
+        withPassphraseFile(QStringLiteral("wrong"), "battery staple");
+    QVERIFY(rightPhrase.contains(QStringLiteral("NIMBREL_PGP_PASSPHRASE_FILE")));
+
+    // Batch mode without a pass phrase fails and leaves the input alone.
+    const PgpRun refused = pgp({QStringLiteral("-catw"), input, QStringLiteral("anyone")});
+    QVERIFY(refused.exitCode != 0);
+    QVERIFY(refused.err.contains("pass phrase"));
+    QVERIFY(QFile::exists(input));
+    QVERIFY(!QFile::exists(work(QStringLiteral("nimbrel.asc"))));
+
+    // The user ID the program appends is not needed and not looked up.
+    const PgpRun encrypted = pgp({QStringLiteral("-catw"), input, QStringLiteral("anyone")},
+                                 QStringLiteral("nmpgp.pif"), rightPhrase);
+    QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
+    QVERIFY(!QFile::exists(input));
+    QByteArray packets;
+    m_home->gpg({QStringLiteral("--list-packets"), QStringLiteral("--pinentry-mode"),
+                 QStringLiteral("cancel"), work(QStringLiteral("nimbrel.asc"))},
+                &packets);
+    QVERIFY(packets.contains(":symkey enc packet:"));
+    QVERIFY(!packets.contains(":pubkey enc packet:"));
+
+    const PgpRun wrong =
+        pgp({work(QStringLiteral("nimbrel.asc"))}, QStringLiteral("nmpgpx.pif"), wrongPhrase);
+    QVERIFY(wrong.exitCode != 0);
+    QVERIFY(!QFile::exists(work(QStringLiteral("nimbrel"))));
+    const PgpRun right =
+        pgp({work(QStringLiteral("nimbrel.asc"))}, QStringLiteral("nmpgpx.pif"), rightPhrase);
+    QVERIFY2(right.exitCode == 0, right.err.constData());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+}
+
+void TestPgpLaunchers::clearSignature() {
+    const QString input = work(QStringLiteral("nimbrel.out"));
+    QVERIFY(writeAll(input, "Signed text.\r\nSecond line.\r\n"));
+    const PgpRun signedRun = pgp({QStringLiteral("-sta"), QStringLiteral("+clearsig=on"), input,
+                                  QStringLiteral("-u"), QStringLiteral("Alice Anders")});
+    QVERIFY2(signedRun.exitCode == 0, signedRun.err.constData());
+    const QString signedFile = work(QStringLiteral("nimbrel.asc"));
+    QCOMPARE(fileMode(signedFile), 0600);
+    const QByteArray text = readAll(signedFile);
+    QVERIFY(text.startsWith("-----BEGIN PGP SIGNED MESSAGE-----"));
+    QVERIFY(text.contains("Signed text."));
+    QCOMPARE(m_home->gpg({QStringLiteral("--verify"), signedFile}), 0);
+
+    QByteArray tampered = text;
+    tampered.replace("Signed text.", "Signed test.");
+    QVERIFY(writeAll(work(QStringLiteral("tampered.asc")), tampered));
+    QVERIFY(m_home->gpg({QStringLiteral("--verify"), work(QStringLiteral("tampered.asc"))}) != 0);
+    const PgpRun checked = pgp({work(QStringLiteral("tampered.asc"))});
+    QVERIFY(checked.exitCode != 0);
+    QVERIFY(checked.err.contains("Bad signature"));
+
+    const PgpRun noSigner = pgp({QStringLiteral("-sta"), QStringLiteral("+clearsig=on"), input,
+                                 QStringLiteral("-u"), QStringLiteral("Nobody Known")});
+    QVERIFY(noSigner.exitCode != 0);
+    QVERIFY(noSigner.err.contains("Key not found for user ID \"Nobody Known\""));
+}
+
+void TestPgpLaunchers::keyListingIsReadBack_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("-kv") << "-kv";
+    QTest::newRow("-KV") << "-KV";
+}
+
+void TestPgpLaunchers::keyListingIsReadBack() {
+    QFETCH(QString, command);
+    const PgpRun listing = pgp({command});
+    QCOMPARE(listing.exitCode, 0);
+    const QStringList listed = lines(listing.out);
+    QVERIFY(listed.at(0).startsWith(QStringLiteral("Key ring: '") + m_home->path()));
+    QCOMPARE(listed.at(1), QStringLiteral("Type bits/keyID    Date       User ID"));
+    const QStringList expected = gpgFirstUserIds();
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(keyListUserIds(listed), expected);
+
+    const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy/MM/dd"));
+    QVERIFY(listed.contains(QStringLiteral("pub   255/%1 %2 Alice Anders <alice@example.org>")
+                                .arg(m_alice.right(8), date)));
+    const qsizetype bob = listed.indexOf(
+        QRegularExpression(QStringLiteral("pub  1024/%1 %2 Bob .*").arg(m_bob.right(8), date)));
+    QVERIFY2(bob > 0, listing.out.constData());
+    const QString otherBobId = expected.at(1).startsWith(QLatin1String("Bob B."))
+                                   ? QStringLiteral("Bob Brown <bob@example.net>")
+                                   : QStringLiteral("Bob B. <bob@other.example>");
+    QCOMPARE(listed.at(bob + 1), QString(30, QLatin1Char(' ')) + otherBobId);
+    QVERIFY(listed.contains(QStringLiteral("2 matching keys found.")));
+}
+
+void TestPgpLaunchers::keyCommands() {
+    // Carol's public key comes from another key ring, as a key received by mail would.
+    GnupgHome other;
+    QVERIFY(
+        !other.makeKey(QStringLiteral("Carol Clark <carol@example.com>"), QStringLiteral("rsa1024"))
+             .isEmpty());
+    QByteArray carolKey;
+    QCOMPARE(
+        other.gpg({QStringLiteral("--armor"), QStringLiteral("--export"), QStringLiteral("carol")},
+                  &carolKey),
+        0);
+    QVERIFY(writeAll(work(QStringLiteral("nymkey.txt")), carolKey));
+    const auto carolInRing = [this] {
+        return m_home->gpg({QStringLiteral("--list-keys"), QStringLiteral("carol@example.com")}) ==
+               0;
+    };
+
+    const PgpRun added = pgp({QStringLiteral("-ka"), work(QStringLiteral("nymkey.txt"))});
+    QVERIFY2(added.exitCode == 0, added.err.constData());
+    QVERIFY(carolInRing());
+
+    const PgpRun extracted =
+        pgp({QStringLiteral("-kxa"), QStringLiteral("Carol Clark <carol@example.com>"),
+             work(QStringLiteral("carol"))});
+    QVERIFY2(extracted.exitCode == 0, extracted.err.constData());
+    const QString keyFile = work(QStringLiteral("carol.asc"));
+    QCOMPARE(fileMode(keyFile), 0600);
+    const QStringList armour = lines(readAll(keyFile));
+    QCOMPARE(armour.at(0), QStringLiteral("-----BEGIN PGP PUBLIC KEY BLOCK-----"));
+    QVERIFY(armour.at(1).startsWith(QLatin1String("Version: ")));
+    QCOMPARE(armour.at(2), QString());
+
+    const PgpRun removed =
+        pgp({QStringLiteral("-kr"), QStringLiteral("Carol Clark <carol@example.com>")});
+    QVERIFY2(removed.exitCode == 0, removed.err.constData());
+    QVERIFY(!carolInRing());
+
+    // A file of keys given to decrypt: added without a terminal to ask on, and said so.
+    const PgpRun offered = pgp({keyFile});
+    QVERIFY2(offered.exitCode == 0, offered.err.constData());
+    QVERIFY(offered.out.contains("adding them to your key ring"));
+    QVERIFY(carolInRing());
+
+    const PgpRun ownKey = pgp({QStringLiteral("-kr"), QStringLiteral("alice")});
+    QVERIFY(ownKey.exitCode != 0);
+    QVERIFY(ownKey.err.contains("secret"));
+    QCOMPARE(m_home->gpg({QStringLiteral("--list-secret-keys"), m_alice}), 0);
+
+    QVERIFY(writeAll(work(QStringLiteral("nokeys.txt")), "just text\n"));
+    const PgpRun noKeys = pgp({QStringLiteral("-ka"), work(QStringLiteral("nokeys.txt"))});
+    QVERIFY(noKeys.exitCode != 0);
+    QVERIFY(noKeys.err.contains("No keys found"));
+    const PgpRun unknown = pgp({QStringLiteral("-kr"), QStringLiteral("nobody@nowhere")});
+    QVERIFY(unknown.exitCode != 0);
+
+    QCOMPARE(pgp({QStringLiteral("-kr"), QStringLiteral("carol@")}).exitCode, 0);
+    QVERIFY(!carolInRing());
+}
+
+void TestPgpLaunchers::unknownUserIdFails_data() {
+    QTest::addColumn<QString>("userId");
+    QTest::newRow("no such key") << "nobody@nowhere.example";
+    QTest::newRow("empty user ID") << "";
+    // A text that a shell would run; the marker file must never appear.
+    QTest::newRow("shell text") << "x\" ; touch owned-marker ; \"";
+    QTest::newRow("shell text, single quotes") << "x' ; touch owned-marker ; '";
+}
+
+void TestPgpLaunchers::unknownUserIdFails() {
+    QFETCH(QString, userId);
+    const QString input = work(QStringLiteral("nimbrel.out"));
+    QVERIFY(writeAll(input, sampleBody()));
+    const PgpRun run = pgp({QStringLiteral("-eatw"), input, QStringLiteral("bob"), userId});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(
+        run.err.contains(QStringLiteral("Key not found for user ID \"%1\".").arg(userId).toUtf8()),
+        run.err.constData());
+    QVERIFY(!QFile::exists(work(QStringLiteral("nimbrel.asc"))));
+    QCOMPARE(readAll(input), sampleBody());
+    QVERIFY(!QFile::exists(work(QStringLiteral("owned-marker"))));
+}
+
+void TestPgpLaunchers::obscurityRoundTrip() {
+    const QString input = work(QStringLiteral("nimbrel.out"));
+    QVERIFY(writeAll(input, sampleBody()));
+    const PgpRun encrypted = pgp({QStringLiteral("-eatw"), input, QStringLiteral("bob")});
+    QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
+
+    // Obscurity keeps the armour without its first three lines and its END line ...
+    QStringList armour = lines(readAll(work(QStringLiteral("nimbrel.asc"))));
+    QCOMPARE(armour.mid(0, 3),
+             QStringList({QStringLiteral("-----BEGIN PGP MESSAGE-----"),
+                          QString::fromLatin1("Version: Nimbrel-PGP 2.5b (GnuPG)"), QString()}));
+    armour = armour.mid(3);
+    armour.removeAll(QStringLiteral("-----END PGP MESSAGE-----"));
+    QVERIFY(!armour.join(QString()).contains(QLatin1String("PGP MESSAGE")));
+    // ... and puts them back with a version it no longer knows before decrypting.
+    while (!armour.isEmpty() && armour.last().isEmpty()) {
+        armour.removeLast();
+    }
+    const QByteArray restored = "-----BEGIN PGP MESSAGE-----\r\nVersion: unknown\r\n\r\n" +
+                                armour.join(QStringLiteral("\r\n")).toLatin1() +
+                                "\r\n-----END PGP MESSAGE-----\r\n\r\n";
+    QVERIFY(writeAll(input, restored));
+    const PgpRun decrypted = pgp({input});
+    QVERIFY2(decrypted.exitCode == 0, decrypted.err.constData());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+}
+
+void TestPgpLaunchers::launchersEndWithoutTerminal_data() {
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("nmpgp.pif, success") << "nmpgp.pif" << QStringList{QStringLiteral("-kv")} << 0;
+    QTest::newRow("nmpgpx.pif, success") << "nmpgpx.pif" << QStringList{QStringLiteral("-kv")} << 0;
+    QTest::newRow("nmpgp.pif, failure")
+        << "nmpgp.pif" << QStringList{QStringLiteral("-kr"), QStringLiteral("nobody@nowhere")} << 1;
+    QTest::newRow("nmpgpx.pif, usage") << "nmpgpx.pif" << QStringList{} << 2;
+}
+
+void TestPgpLaunchers::launchersEndWithoutTerminal() {
+    QFETCH(QString, launcher);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const PgpRun run = pgp(arguments, launcher);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!run.out.contains("Press Enter"));
+    QCOMPARE(run.exitCode == 0, run.err.isEmpty());
+}
+
+void TestPgpLaunchers::launcherFindsTheProgram() {
+    // An installed PGP directory: the launchers with nimbrel-pgp beside them, no NIMBREL_PGP.
+    for (const QString& name : {QStringLiteral("nmpgp.pif"), QStringLiteral("nmpgpx.pif")}) {
+        QVERIFY(QFile::copy(launcherPath(name), work(name)));
+    }
+    QVERIFY(QFile::link(qEnvironmentVariable("NIMBREL_PGP"), work(QStringLiteral("nimbrel-pgp"))));
+    QProcessEnvironment bare = pgpEnvironment();
+    bare.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    bare.remove(QStringLiteral("NIMBREL_PGP"));
+    const PgpRun found = pgp({QStringLiteral("-kv")}, work(QStringLiteral("nmpgp.pif")), bare);
+    QCOMPARE(found.exitCode, 0);
+    QVERIFY(found.out.contains("2 matching keys found."));
+
+    QVERIFY(QFile::remove(work(QStringLiteral("nimbrel-pgp"))));
+    const PgpRun missing = pgp({QStringLiteral("-kv")}, work(QStringLiteral("nmpgpx.pif")), bare);
+    QCOMPARE(missing.exitCode, 127);
+    QVERIFY(missing.err.contains("nimbrel-pgp not found"));
+}
+
+QTEST_GUILESS_MAIN(TestPgpLaunchers)
+#include "test_pgp_launchers.moc"
