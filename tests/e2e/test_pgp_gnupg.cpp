@@ -1,0 +1,400 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "engine/ChainBuilder.h"
+#include "engine/KeyListReader.h"
+#include "engine/PgpDriver.h"
+#include "engine/PgpFiles.h"
+#include "platform/ChildProcess.h"
+#include "platform/Clipboard.h"
+#include "platform/ScriptedPrompts.h"
+#include "shell/AppState.h"
+#include "shell/PlainMessage.h"
+#include "tests/support/ScriptedEngineDialogs.h"
+
+using namespace Qt::StringLiterals;
+
+// The driver against the real front end: the launchers start nimbrel-pgp, which works on a
+// throwaway GnuPG home holding keys made here.
+class TestPgpGnupg : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void keyListHoldsTheRing();
+    void messageRoundTrip();
+    void everyTextByteSurvives();
+    void clearSignatureVerifies();
+    void addInsertAndRemoveKey();
+    void injectedUserIdRunsNothing();
+    void encryptedChainPeelsToRecipient();
+
+  private:
+    struct Result {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    // Runs gpg on a home; the test's own direct use, not the driver's.
+    static Result gpg(const QString& home, const QStringList& arguments,
+                      const QByteArray& input = QByteArray());
+    void makeKey(const QString& home, const QString& userId);
+    void copyPublicKey(const QString& from, const QString& to, const QString& userId);
+    QStringList ringUserIds() const;
+    QByteArray fileBytes(const QString& path) const;
+    // The stand-in Type I remailer at address: decrypts an "Encrypted: PGP" part with the
+    // address's own key, obeys a "::" block and passes the rest on.
+    struct Delivery {
+        QString address;
+        QString body;
+    };
+    Delivery remail(const QString& address, const QString& body);
+
+    QTemporaryDir m_root{QStringLiteral("/tmp/nmpgp-XXXXXX")};  // short: agent sockets live here
+    QString m_home;                                             // the user's GnuPG home
+    QStringList m_homes;  // every home whose agent is stopped at the end
+    QHash<QString, QString> m_remailerHomes;
+    QString m_pgpFolder;
+    QString m_programFolder;
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<PlainMessage> m_message;
+    std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    MemoryClipboard m_clipboard;
+    SystemChildProcessRunner m_runner;
+    std::unique_ptr<PgpDriver> m_driver;
+};
+
+namespace {
+
+const QString Alice = u"Alice Own <alice@example.org>"_s;
+const QString Bob = u"Bob Smith <bob@example.org>"_s;
+const QStringList Hops{u"hop1@remail.example"_s, u"hop2@remail.example"_s,
+                       u"hop3@remail.example"_s};
+
+QString toCrlf(QString text) {
+    text.replace(u"\r\n"_s, u"\n"_s);
+    return text.replace(u"\n"_s, u"\r\n"_s);
+}
+
+}  // namespace
+
+TestPgpGnupg::Result TestPgpGnupg::gpg(const QString& home, const QStringList& arguments,
+                                       const QByteArray& input) {
+    QProcess process;
+    process.start(u"gpg"_s, QStringList{u"--homedir"_s, home, u"--batch"_s, u"--yes"_s,
+                                        u"--pinentry-mode"_s, u"loopback"_s} +
+                                arguments);
+    Result result;
+    if (!process.waitForStarted()) {
+        result.err = "gpg cannot be started";
+        return result;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void TestPgpGnupg::makeKey(const QString& home, const QString& userId) {
+    const Result made = gpg(home, {u"--passphrase"_s, u""_s, u"--quick-gen-key"_s, userId,
+                                   u"future-default"_s, u"default"_s, u"never"_s});
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+}
+
+void TestPgpGnupg::copyPublicKey(const QString& from, const QString& to, const QString& userId) {
+    const Result exported = gpg(from, {u"--armor"_s, u"--export"_s, userId});
+    QVERIFY2(exported.exitCode == 0 && !exported.out.isEmpty(), exported.err.constData());
+    const Result imported = gpg(to, {u"--import"_s}, exported.out);
+    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+}
+
+QStringList TestPgpGnupg::ringUserIds() const {
+    QStringList ids;
+    const Result listed = gpg(m_home, {u"--with-colons"_s, u"--list-keys"_s});
+    QString lastRecord;
+    for (const QString& line : QString::fromUtf8(listed.out).split(u'\n')) {
+        const QStringList fields = line.split(u':');
+        // The first user ID of each key is the one a "pub" line of the listing names.
+        if (fields.first() == u"uid"_s && lastRecord != u"uid"_s) {
+            ids.append(fields.value(9).replace(u"\\x3a"_s, u":"_s));
+        }
+        if (fields.first() == u"pub"_s || fields.first() == u"uid"_s) {
+            lastRecord = fields.first();
+        }
+    }
+    return ids;
+}
+
+QByteArray TestPgpGnupg::fileBytes(const QString& path) const {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestPgpGnupg::initTestCase() {
+    QVERIFY(m_root.isValid());
+    const QString pgp = qEnvironmentVariable("NIMBREL_PGP");
+    QVERIFY2(QFileInfo(pgp).isExecutable(), "NIMBREL_PGP must name the built nimbrel-pgp");
+    QVERIFY2(gpg(m_root.path(), {u"--version"_s}).exitCode == 0, "gpg is needed");
+
+    m_home = m_root.filePath(u"g"_s);
+    QDir().mkpath(m_home);
+    QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_homes.append(m_home);
+    qputenv("GNUPGHOME", m_home.toUtf8());
+    qputenv("NIMBREL_PGP_BATCH", "1");
+    qunsetenv("COMSPEC");
+    makeKey(m_home, Alice);
+    makeKey(m_home, Bob);
+    // Each remailer keeps its secret key in a home of its own; the user has its public key.
+    for (int i = 0; i < Hops.size(); ++i) {
+        const QString home = m_root.filePath(u"r"_s + QString::number(i + 1));
+        QDir().mkpath(home);
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_homes.append(home);
+        m_remailerHomes.insert(Hops.at(i), home);
+        makeKey(home, u"Remailer "_s + QString::number(i + 1) + u" <"_s + Hops.at(i) + u">"_s);
+        copyPublicKey(home, m_home, Hops.at(i));
+    }
+
+    m_pgpFolder = m_root.filePath(u"pgp"_s);
+    m_programFolder = m_root.filePath(u"home"_s);
+    QDir().mkpath(m_pgpFolder);
+    QDir().mkpath(m_programFolder);
+    const QString data = qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/data/"_s;
+    for (const QString& launcher : {u"nmpgp.pif"_s, u"nmpgpx.pif"_s}) {
+        QVERIFY(QFile::copy(data + launcher, m_pgpFolder + u"/"_s + launcher));
+    }
+}
+
+void TestPgpGnupg::init() {
+    m_state = std::make_unique<AppState>();
+    m_state->PgpPath = m_pgpFolder;
+    m_state->ProgramDirectory = m_programFolder;
+    m_state->PgpTempFile = u"nimbrel"_s;
+    m_state->ViaCryptFlag = u"false"_s;
+    m_state->OwnKeyId = u"\""_s + Alice + u"\""_s;
+    m_message = std::make_unique<PlainMessage>();
+    m_dialogs = std::make_unique<ScriptedEngineDialogs>(*m_state, m_message.get());
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_driver = std::make_unique<PgpDriver>(*m_state, *m_message, *m_dialogs, *m_prompts,
+                                           m_clipboard, m_runner);
+    m_driver->RefreshKeyList();
+    QVERIFY(m_prompts->records.isEmpty());
+}
+
+void TestPgpGnupg::cleanup() {
+    const PgpTempFiles files(*m_state);
+    QVERIFY2(!QFile::exists(files.out()), "the plaintext T.out is gone");
+    QVERIFY2(!QFile::exists(files.base), "the decrypted T is gone");
+    QVERIFY(!QFile::exists(files.asc()));
+    QCOMPARE(m_prompts->messageTexts(), QStringList());
+}
+
+void TestPgpGnupg::cleanupTestCase() {
+    for (const QString& home : std::as_const(m_homes)) {
+        QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, home, u"--kill"_s, u"gpg-agent"_s});
+    }
+}
+
+void TestPgpGnupg::keyListHoldsTheRing() {
+    const QStringList listed =
+        keyListUserIds(QString::fromUtf8(fileBytes(keyListFilePath(m_programFolder))).split(u'\n'));
+    QStringList expected = ringUserIds();
+    QCOMPARE(expected.size(), 2 + Hops.size());
+    QStringList sortedListed = listed;
+    sortedListed.sort();
+    expected.sort();
+    QCOMPARE(sortedListed, expected);
+}
+
+void TestPgpGnupg::messageRoundTrip() {
+    const QString body = u"Dear Bob,\r\n\r\nthe package is under the mat.\r\n"_s;
+    m_message->setBodyText(body);
+    m_message->setToText(Bob);
+    m_driver->encryptCommand();
+    const QString armoured = m_message->bodyText();
+    QVERIFY2(armoured.startsWith(u"-----BEGIN PGP MESSAGE-----\r\n"_s), qPrintable(armoured));
+    QVERIFY(!armoured.contains(u"package"_s));
+    QVERIFY(m_dialogs->shown.isEmpty());  // Bob was found in the key list
+
+    // Obscurity on both sides: the armour lines are dropped and put back.
+    m_state->ObscurityOn = 1;
+    m_message->setBodyText(body);
+    m_driver->encryptCommand();
+    QVERIFY(!m_message->bodyText().contains(u"-----"_s));
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->bodyText(), body + u"\r\n"_s);
+
+    m_state->ObscurityOn = 0;
+    m_message->setBodyText(armoured);
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->bodyText(), body + u"\r\n"_s);
+}
+
+void TestPgpGnupg::everyTextByteSurvives() {
+    // Every byte value but NUL and the line breaks, in lines of 78, up to 30,000 characters.
+    QString body;
+    int value = 1;
+    int column = 0;
+    while (body.size() < 30000 - 2) {
+        if (value == '\n' || value == '\r') {
+            ++value;
+            continue;
+        }
+        body += QChar(value);
+        value = value == 255 ? 1 : value + 1;
+        if (++column == 78) {
+            body += u"\r\n"_s;
+            column = 0;
+        }
+    }
+    body += u"\r\n"_s;
+    m_message->setBodyText(body);
+    m_message->setToText(Bob);
+    m_driver->encryptCommand();
+    QVERIFY(m_message->bodyText().startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->bodyText(), body + u"\r\n"_s);
+}
+
+void TestPgpGnupg::clearSignatureVerifies() {
+    const QString body = u"I, Alice, wrote this.\r\nEvery word.\r\n"_s;
+    m_message->setBodyText(body);
+    m_driver->clearSignCommand();
+    const QString signedText = m_message->bodyText();
+    QVERIFY2(signedText.startsWith(u"-----BEGIN PGP SIGNED MESSAGE-----"_s),
+             qPrintable(signedText));
+    QVERIFY(signedText.contains(u"I, Alice, wrote this."_s));
+
+    const Result good = gpg(m_home, {u"--verify"_s}, signedText.toUtf8());
+    QVERIFY2(good.exitCode == 0, good.err.constData());
+    QVERIFY(good.err.contains("Alice Own"));
+    QString forged = signedText;
+    forged.replace(u"Every word."_s, u"Every wort."_s);
+    QVERIFY(gpg(m_home, {u"--verify"_s}, forged.toUtf8()).exitCode != 0);
+}
+
+void TestPgpGnupg::addInsertAndRemoveKey() {
+    const QString dave = u"Dave Newman <dave@example.net>"_s;
+    const QString daveHome = m_root.filePath(u"d"_s);
+    QDir().mkpath(daveHome);
+    QFile::setPermissions(daveHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_homes.append(daveHome);
+    makeKey(daveHome, dave);
+    const Result exported = gpg(daveHome, {u"--armor"_s, u"--export"_s, dave});
+    QVERIFY(exported.exitCode == 0);
+
+    m_message->setBodyText(toCrlf(QString::fromUtf8(exported.out)));
+    m_driver->addKeyFromMessage();
+    QVERIFY(gpg(m_home, {u"--list-keys"_s, u"dave@example.net"_s}).exitCode == 0);
+    const auto listedIds = [this] {
+        return keyListUserIds(
+            QString::fromUtf8(fileBytes(keyListFilePath(m_programFolder))).split(u'\n'));
+    };
+    QVERIFY(listedIds().contains(dave));
+
+    m_message->setBodyText(u"My friend's key:\r\n\r\nCheers\r\n"_s);
+    m_message->setCaretPosition(18);
+    m_dialogs->answerKeyChooser(dave);
+    m_driver->insertKey();
+    const QString body = m_message->bodyText();
+    QVERIFY(body.startsWith(u"My friend's key:\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n"_s));
+    QVERIFY(body.endsWith(u"-----END PGP PUBLIC KEY BLOCK-----\r\n\r\nCheers\r\n"_s));
+    QVERIFY(body.contains(m_clipboard.text()));
+    const Result shown =
+        gpg(m_home, {u"--show-keys"_s, u"--with-colons"_s}, m_clipboard.text().toUtf8());
+    QVERIFY2(shown.out.contains("dave@example.net"), shown.err.constData());
+
+    m_dialogs->answerKeyChooser(dave);
+    m_driver->deleteKey();
+    QVERIFY(gpg(m_home, {u"--list-keys"_s, u"dave@example.net"_s}).exitCode != 0);
+    QVERIFY(!listedIds().contains(dave));
+    QVERIFY(listedIds().contains(Bob));
+}
+
+void TestPgpGnupg::injectedUserIdRunsNothing() {
+    const QString marker = m_root.filePath(u"owned"_s);
+    const QString injected = u"x\" ; touch "_s + marker + u" ; \""_s;
+    makeKey(m_home, injected);
+    m_driver->RefreshKeyList();
+    m_message->setToText(injected);
+    m_message->setBodyText(u"harmless\r\n"_s);
+    m_driver->encryptCommand();
+    QVERIFY(!QFile::exists(marker));
+    // The text reaches PGP as user IDs; whatever it makes of them, nothing else ran.
+    const QString body = m_message->bodyText();
+    QVERIFY(body == u"harmless\r\n"_s || body.startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
+    m_prompts->records.clear();  // a failed run's report is not the point here
+}
+
+TestPgpGnupg::Delivery TestPgpGnupg::remail(const QString& address, const QString& body) {
+    QString text = body;
+    const QString encryptedPart = u"::\r\nEncrypted: PGP\r\n\r\n"_s;
+    if (text.startsWith(encryptedPart)) {
+        const qsizetype begin = text.indexOf(u"-----BEGIN PGP MESSAGE-----"_s);
+        const QString endLine = u"-----END PGP MESSAGE-----"_s;
+        const qsizetype end = text.indexOf(endLine, begin) + endLine.size();
+        const Result opened = gpg(m_remailerHomes.value(address), {u"--decrypt"_s},
+                                  text.mid(begin, end - begin).toUtf8());
+        if (opened.exitCode != 0) {
+            return {u"<undecryptable at "_s + address + u">"_s, QString::fromUtf8(opened.err)};
+        }
+        text = toCrlf(QString::fromUtf8(opened.out));
+    }
+    if (!text.startsWith(u"::"_s)) {
+        return {address, text};  // nothing to obey: this is the delivered message
+    }
+    // A "::" block: header lines up to the empty line, then the message to pass on.
+    const qsizetype blockEnd = text.indexOf(u"\r\n\r\n"_s);
+    const QStringList headers = text.left(blockEnd).split(u"\r\n"_s).mid(1);
+    QString next;
+    for (const QString& header : headers) {
+        if (header.startsWith(u"Request-Remailing-To: "_s)) {
+            next = header.mid(22);
+        }
+    }
+    return {next, text.mid(blockEnd + 4)};
+}
+
+void TestPgpGnupg::encryptedChainPeelsToRecipient() {
+    const QString body = u"To the editor:\r\nThe mayor took the money.\r\n"_s;
+    m_state->RemailerType = CypherpunkType;
+    m_message->setToText(u"carol@final.example"_s);
+    m_message->setBodyText(body);
+    m_message->setChecked(u"RemailersPGP"_s, true);
+    m_message->addSelectorItem(u"chain"_s);
+    m_message->selectSelectorItem(0);
+    QStringList chain;
+    for (const QString& hop : Hops) {
+        chain.append(hop.leftJustified(33) + u"12:00  99.9%"_s);
+    }
+    m_dialogs->answerChainEditor(chain);
+    ChainBuilder builder(*m_state, *m_message, *m_dialogs, *m_prompts, *m_driver);
+    builder.BuildRemailerChain();
+
+    QCOMPARE(m_message->toText(), Hops.first());
+    Delivery delivery{m_message->toText(), m_message->bodyText()};
+    QStringList route;
+    for (int step = 0; step < 10 && m_remailerHomes.contains(delivery.address); ++step) {
+        route.append(delivery.address);
+        // Each layer is for its hop alone.
+        QVERIFY(!delivery.body.contains(u"mayor"_s));
+        delivery = remail(delivery.address, delivery.body);
+    }
+    QCOMPARE(route, Hops);
+    QCOMPARE(delivery.address, u"carol@final.example"_s);
+    QCOMPARE(delivery.body, body + u"\r\n"_s);
+}
+
+QTEST_GUILESS_MAIN(TestPgpGnupg)
+#include "test_pgp_gnupg.moc"
