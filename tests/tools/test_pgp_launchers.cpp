@@ -46,6 +46,34 @@ QByteArray sampleBody() {
         "-----BEGIN PGP MESSAGE-----\r\nnot really armour\r\n");
 }
 
+// Starts a command inside a pseudo terminal (script(1)), as in a user's terminal window.
+std::unique_ptr<QProcess> startInTerminal(const QStringList& command,
+                                          const QProcessEnvironment& environment) {
+    QStringList quoted;
+    for (QString word : command) {
+        quoted.append(QLatin1Char('\'') + word.replace(QLatin1String("'"), QLatin1String("'\\''")) +
+                      QLatin1Char('\''));
+    }
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral("script"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                    quoted.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+    return process;
+}
+
+// Reads the terminal's output until it shows text; false when the command ends first.
+bool waitForText(QProcess& process, const QByteArray& text, QByteArray& seen) {
+    while (!seen.contains(text)) {
+        if (!process.waitForReadyRead(60000)) {
+            return false;
+        }
+        seen += process.readAll();
+    }
+    return true;
+}
+
 QStringList lines(const QByteArray& text) {
     return QString::fromUtf8(text).split(QLatin1Char('\n'));
 }
@@ -74,6 +102,9 @@ class TestPgpLaunchers : public QObject {
     void launchersEndWithoutTerminal_data();
     void launchersEndWithoutTerminal();
     void launcherFindsTheProgram();
+    void keepsItsTerminalOpenUntilEnter();
+    void autoCloseLauncherEndsInATerminal();
+    void asksOnTheTerminalBeforeRemoving();
 
   private:
     // Runs a launcher (a name in data/ or a path) in the work folder, in batch mode.
@@ -91,8 +122,9 @@ class TestPgpLaunchers : public QObject {
 
     std::unique_ptr<GnupgHome> m_home;
     std::unique_ptr<QTemporaryDir> m_work;
-    QString m_alice;  // ed25519: a key size of three digits
-    QString m_bob;    // rsa1024, two user IDs
+    QString m_alice;        // ed25519: a key size of three digits
+    QString m_bob;          // rsa1024, two user IDs
+    QByteArray m_carolKey;  // a public key from another ring, as a key received by mail
 };
 
 void TestPgpLaunchers::initTestCase() {
@@ -111,6 +143,14 @@ void TestPgpLaunchers::initTestCase() {
         m_home->makeKey(QStringLiteral("Bob Brown <bob@example.net>"), QStringLiteral("rsa1024"));
     QVERIFY(!m_bob.isEmpty());
     QVERIFY(m_home->addUserId(m_bob, QStringLiteral("Bob B. <bob@other.example>")));
+    GnupgHome other;
+    QVERIFY(
+        !other.makeKey(QStringLiteral("Carol Clark <carol@example.com>"), QStringLiteral("rsa1024"))
+             .isEmpty());
+    QCOMPARE(
+        other.gpg({QStringLiteral("--armor"), QStringLiteral("--export"), QStringLiteral("carol")},
+                  &m_carolKey),
+        0);
 }
 
 void TestPgpLaunchers::init() {
@@ -330,17 +370,7 @@ void TestPgpLaunchers::keyListingIsReadBack() {
 }
 
 void TestPgpLaunchers::keyCommands() {
-    // Carol's public key comes from another key ring, as a key received by mail would.
-    GnupgHome other;
-    QVERIFY(
-        !other.makeKey(QStringLiteral("Carol Clark <carol@example.com>"), QStringLiteral("rsa1024"))
-             .isEmpty());
-    QByteArray carolKey;
-    QCOMPARE(
-        other.gpg({QStringLiteral("--armor"), QStringLiteral("--export"), QStringLiteral("carol")},
-                  &carolKey),
-        0);
-    QVERIFY(writeAll(work(QStringLiteral("nymkey.txt")), carolKey));
+    QVERIFY(writeAll(work(QStringLiteral("nymkey.txt")), m_carolKey));
     const auto carolInRing = [this] {
         return m_home->gpg({QStringLiteral("--list-keys"), QStringLiteral("carol@example.com")}) ==
                0;
@@ -476,6 +506,47 @@ void TestPgpLaunchers::launcherFindsTheProgram() {
     const PgpRun missing = pgp({QStringLiteral("-kv")}, work(QStringLiteral("nmpgpx.pif")), bare);
     QCOMPARE(missing.exitCode, 127);
     QVERIFY(missing.err.contains("nimbrel-pgp not found"));
+}
+
+void TestPgpLaunchers::keepsItsTerminalOpenUntilEnter() {
+    const auto terminal = startInTerminal(
+        {launcherPath(QStringLiteral("nmpgp.pif")), QStringLiteral("-kv")}, pgpEnvironment());
+    QByteArray seen;
+    QVERIFY2(waitForText(*terminal, "Press Enter to close", seen), seen.constData());
+    QVERIFY(seen.contains("2 matching keys found."));
+    QCOMPARE(terminal->state(), QProcess::Running);
+    terminal->write("\r");
+    QVERIFY(terminal->waitForFinished(60000));
+    QCOMPARE(terminal->exitCode(), 0);
+}
+
+void TestPgpLaunchers::autoCloseLauncherEndsInATerminal() {
+    const auto terminal = startInTerminal(
+        {launcherPath(QStringLiteral("nmpgpx.pif")), QStringLiteral("-kv")}, pgpEnvironment());
+    QVERIFY(terminal->waitForFinished(60000));
+    QCOMPARE(terminal->exitCode(), 0);
+    const QByteArray seen = terminal->readAll();
+    QVERIFY(seen.contains("2 matching keys found."));
+    QVERIFY(!seen.contains("Press Enter"));
+}
+
+void TestPgpLaunchers::asksOnTheTerminalBeforeRemoving() {
+    QVERIFY(writeAll(work(QStringLiteral("carol.asc")), m_carolKey));
+    QCOMPARE(pgp({QStringLiteral("-ka"), work(QStringLiteral("carol.asc"))}).exitCode, 0);
+    QProcessEnvironment interactive = pgpEnvironment();
+    interactive.remove(QStringLiteral("NIMBREL_PGP_BATCH"));
+    const auto terminal = startInTerminal({launcherPath(QStringLiteral("nmpgpx.pif")),
+                                           QStringLiteral("-kr"), QStringLiteral("carol")},
+                                          interactive);
+    QByteArray seen;
+    QVERIFY2(waitForText(*terminal, "Are you sure you want this key removed (y/N)? ", seen),
+             seen.constData());
+    terminal->write("n\r");
+    QVERIFY(terminal->waitForFinished(60000));
+    QCOMPARE(terminal->exitCode(), 0);
+    QVERIFY(seen.contains("Carol Clark"));
+    QCOMPARE(m_home->gpg({QStringLiteral("--list-keys"), QStringLiteral("carol@example.com")}), 0);
+    QCOMPARE(pgp({QStringLiteral("-kr"), QStringLiteral("carol")}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPgpLaunchers)
