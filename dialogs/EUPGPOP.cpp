@@ -15,7 +15,7 @@ Form6::Form6(AppState& state, SettingsStore& settings, MessageModel& message, QW
       m_message(message),
       m_opening(PgpOptionsOnOpening(state)) {
     setObjectName(QStringLiteral("Form6"));
-    Text1 = textBox("Text1", m_opening.pgpPath);
+    Text1 = textBox("Text1", ProposedPgpPath(state));
     Text2 = textBox("Text2", m_opening.userId);
     Text3 = textBox("Text3", m_opening.tempFile);
     Check1 = checkBox("Check1", QStringLiteral("Use commercial ViaCrypt for Windows"),

@@ -1,5 +1,6 @@
 #include "dialogs/PgpOptions.h"
 
+#include "platform/BundledPgp.h"
 #include "shell/AppState.h"
 #include "shell/MessageModel.h"
 #include "shell/SettingsStore.h"
@@ -18,6 +19,10 @@ QString UnquotedKeyId(const QString& ownKeyId) {
 PgpOptionsFields PgpOptionsOnOpening(const AppState& state) {
     return {state.PgpPath, UnquotedKeyId(state.OwnKeyId), state.PgpTempFile,
             state.ViaCryptFlag == True};
+}
+
+QString ProposedPgpPath(const AppState& state) {
+    return state.PgpPath.isEmpty() ? bundledPgpDirectory(state.ProgramDirectory) : state.PgpPath;
 }
 
 void ApplyPgpOptions(const PgpOptionsFields& fields, const PgpOptionsFields& opening,

@@ -14,9 +14,13 @@ struct PgpOptionsFields {
     bool viaCrypt = false;  // Check1
 };
 
-// What the boxes show when the dialog opens. The path and user ID shown then are kept: OK
-// writes those two keys only when the boxes were changed.
+// The settings as they stand when the dialog opens. OK writes "PGPPath" and "KeyID" only when
+// the boxes differ from these.
 PgpOptionsFields PgpOptionsOnOpening(const AppState& state);
+
+// The path the box offers: PgpPath, or the folder of the bundled PGP launchers when no PGP
+// directory is known yet. A proposal differs from the opening value, so OK stores it.
+QString ProposedPgpPath(const AppState& state);
 
 // OwnKeyId as the dialog shows it: every double quote removed.
 QString UnquotedKeyId(const QString& ownKeyId);

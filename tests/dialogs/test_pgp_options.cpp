@@ -30,6 +30,7 @@ class TestPgpOptions : public QObject {
     void showsTheSettings();
     void okWritesWhatChanged_data();
     void okWritesWhatChanged();
+    void proposesTheBundledLaunchers();
     void viaCryptSetsTheWindowOptions();
     void cancelChangesNothing();
     void disabledCancelKeepsTheDialogOpen();
@@ -150,6 +151,23 @@ void TestPgpOptions::okWritesWhatChanged() {
     QCOMPARE(fixture.state.ViaCryptFlag,
              viaCrypt ? QStringLiteral("true") : QStringLiteral("false"));
     QVERIFY(fixture.prompts.records.isEmpty());
+}
+
+void TestPgpOptions::proposesTheBundledLaunchers() {
+    SettingsFixture fixture;
+    configure(fixture.state);
+    fixture.state.PgpPath.clear();
+    fixture.writeDataFile(QStringLiteral("nmpgp.pif"), "launcher\n");
+    PlainMessage message;
+
+    Form6 dialog(fixture.state, fixture.settings, message);
+    QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), fixture.state.ProgramDirectory);
+    control<QPushButton>(dialog, "Command2")->click();
+
+    // The proposal was not there before, so it is stored like a typed path.
+    QCOMPARE(fixture.state.PgpPath, fixture.state.ProgramDirectory);
+    QCOMPARE(fixture.storedKeys().first(),
+             QStringLiteral("PGP Info/PGPPath=") + fixture.state.ProgramDirectory);
 }
 
 void TestPgpOptions::viaCryptSetsTheWindowOptions() {

@@ -7,7 +7,6 @@ WindowId ScriptedWindowSystem::addWindow(const QString& title) {
 }
 
 TopLevelWindowList ScriptedWindowSystem::topLevelWindows() {
-    ++listings;
     if (!error.isEmpty()) {
         return {{}, error};
     }

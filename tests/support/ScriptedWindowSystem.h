@@ -7,7 +7,6 @@ class ScriptedWindowSystem : public WindowSystem {
   public:
     QList<TopLevelWindow> windows;
     QString error;
-    int listings = 0;  // how often the windows were listed
 
     // Adds a window with the next free id and returns that id.
     WindowId addWindow(const QString& title);
