@@ -99,6 +99,7 @@ class TestPgpLaunchers : public QObject {
     void unknownUserIdFails_data();
     void unknownUserIdFails();
     void obscurityRoundTrip();
+    void decryptNeverOverwritesItsInput();
     void launchersEndWithoutTerminal_data();
     void launchersEndWithoutTerminal();
     void launcherFindsTheProgram();
@@ -466,6 +467,26 @@ void TestPgpLaunchers::obscurityRoundTrip() {
     const PgpRun decrypted = pgp({input});
     QVERIFY2(decrypted.exitCode == 0, decrypted.err.constData());
     QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+}
+
+void TestPgpLaunchers::decryptNeverOverwritesItsInput() {
+    // Without an extension the decrypted name would be the input's own.
+    const QString input = work(QStringLiteral("message"));
+    QVERIFY(writeAll(input, sampleBody()));
+    QCOMPARE(pgp({QStringLiteral("-eat"), input, QStringLiteral("bob"), QStringLiteral("-o"),
+                  input + QStringLiteral(".asc")})
+                 .exitCode,
+             0);
+    QVERIFY(QFile::remove(input));
+    QVERIFY(QFile::rename(input + QStringLiteral(".asc"), input));
+    const QByteArray cipherText = readAll(input);
+    const PgpRun refused = pgp({input});
+    QVERIFY(refused.exitCode != 0);
+    QVERIFY(refused.err.contains("would overwrite the input file"));
+    QCOMPARE(readAll(input), cipherText);
+    const PgpRun named = pgp({input, QStringLiteral("-o"), work(QStringLiteral("plain.txt"))});
+    QVERIFY2(named.exitCode == 0, named.err.constData());
+    QCOMPARE(readAll(work(QStringLiteral("plain.txt"))), sampleBody());
 }
 
 void TestPgpLaunchers::launchersEndWithoutTerminal_data() {
