@@ -16,24 +16,22 @@ namespace {
 const QStringList newsRoutes = {QStringLiteral("USENETNone"), QStringLiteral("USENETGate"),
                                 QStringLiteral("UseNetAnonSend"), QStringLiteral("USENETXAnon")};
 
-QStringList checkedRoutes(const MessageModel& m) {
-    QStringList checked;
+// The news routes for which the model says yes, in menu order.
+QStringList routesWhere(const MessageModel& m, bool (MessageModel::*state)(const QString&) const) {
+    QStringList found;
     for (const QString& r : newsRoutes) {
-        if (m.isChecked(r)) {
-            checked.append(r);
+        if ((m.*state)(r)) {
+            found.append(r);
         }
     }
-    return checked;
+    return found;
 }
 
+QStringList checkedRoutes(const MessageModel& m) {
+    return routesWhere(m, &MessageModel::isChecked);
+}
 QStringList visibleRoutes(const MessageModel& m) {
-    QStringList visible;
-    for (const QString& r : newsRoutes) {
-        if (m.isVisible(r)) {
-            visible.append(r);
-        }
-    }
-    return visible;
+    return routesWhere(m, &MessageModel::isVisible);
 }
 
 }  // namespace
