@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "engine/PgpDriver.h"
+#include "net/SmtpClient.h"
 #include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
@@ -94,11 +95,19 @@ int main(int argc, char** argv) {
     PgpDriver pgp(state, form1, engineDialogs, prompts, clipboard, children);
     X11WindowSystem windows;
     MenuSettings menuSettings(state, form1, settings);
+    SmtpClient smtp(state, form1, prompts);
+    form1.attachParts({.settings = &settings,
+                       .menuSettings = &menuSettings,
+                       .pgp = &pgp,
+                       .encryptor = &pgp,
+                       .windows = &windows,
+                       .smtp = &smtp});
     Form1Placement placement(form1);
     StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
-    Startup startup({state, form1, placement, settings, menuSettings, pgp, prompts, startupWindows},
-                    noSplash ? 0.0 : Startup::DefaultSplashSeconds);
+    Startup startup(
+        {state, form1, placement, settings, menuSettings, pgp, smtp, prompts, startupWindows},
+        noSplash ? 0.0 : Startup::DefaultSplashSeconds);
 
     // The screenshot is taken on a timer started now, so that it also comes when a first run
     // keeps start-up waiting in its dialogs; the program then ends without going on.

@@ -6,6 +6,7 @@
 #include "engine/HeaderLabels.h"
 #include "engine/PgpDriver.h"
 #include "engine/TextHelpers.h"
+#include "net/SmtpClient.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
@@ -169,7 +170,7 @@ void Startup::readOptions() {
     state.ServerDelay = LeadingNumber(readKey(Section::Options, QLatin1String("ServerDelay")));
     if (!readKey(Section::Options, QLatin1String("SMTPLog")).isEmpty()) {
         state.SmtpLogOn = 1;
-        // SMTP LOG OPEN
+        m_services.smtp.openLog();
     }
 }
 

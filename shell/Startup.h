@@ -8,6 +8,7 @@ class MessageModel;
 class PgpDriver;
 class Prompts;
 class SettingsStore;
+class SmtpClient;
 class StartupDialogs;
 struct AppState;
 
@@ -30,7 +31,8 @@ struct StartupServices {
     StartupWindow& window;
     SettingsStore& settings;
     MenuSettings& menuSettings;
-    PgpDriver& pgp;  // the first run's key listing
+    PgpDriver& pgp;    // the first run's key listing
+    SmtpClient& smtp;  // its log is opened when "SMTPLog" is set
     Prompts& prompts;
     StartupDialogs& dialogs;
 };

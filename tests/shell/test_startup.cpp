@@ -8,6 +8,7 @@
 #include "dialogs/PgpOptions.h"
 #include "engine/PgpDriver.h"
 #include "net/MailOptions.h"
+#include "net/SmtpClient.h"
 #include "net/TransferOptions.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
@@ -104,6 +105,7 @@ class TestStartup : public QObject {
     void windowPlacement();
     void addressBookHeaderAndSignatureAreRead();
     void splashWaitKeepsEventsFlowing();
+    void smtpLogIsEmptiedAtStart();
 
   private:
     QString home(const QString& name) const { return joinPath(m_temp->path(), name); }
@@ -191,9 +193,10 @@ bool TestStartup::run(double splashSeconds) {
     SystemChildProcessRunner children;
     PgpDriver pgp(*m_state, *m_message, engineDialogs, *m_prompts, clipboard, children);
     MenuSettings menuSettings(*m_state, *m_message, *m_settings);
-    Startup startup(
-        {*m_state, *m_message, m_window, *m_settings, menuSettings, pgp, *m_prompts, *m_dialogs},
-        splashSeconds);
+    SmtpClient smtp(*m_state, *m_message, *m_prompts);
+    Startup startup({*m_state, *m_message, m_window, *m_settings, menuSettings, pgp, smtp,
+                     *m_prompts, *m_dialogs},
+                    splashSeconds);
     return startup.Run();
 }
 
@@ -398,6 +401,24 @@ void TestStartup::splashWaitKeepsEventsFlowing() {
     QVERIFY(run(0.3));
     QVERIFY(clock.elapsed() >= 290);
     QVERIFY(ticks >= 5);
+}
+
+void TestStartup::smtpLogIsEmptiedAtStart() {
+    const QString log = home(QStringLiteral("smtplog.txt"));
+    writeFile(log, "NM says: HELO old session\r\n");
+    writeSettings(
+        "[PGP Info]\nKeyID=Start Test\n[Mailer Info]\nEmailer=Compose\n[Options]\n"
+        "SMTPLog=yes\n");
+    QVERIFY(run());
+    QCOMPARE(m_state->SmtpLogOn, 1);
+    QCOMPARE(readFile(log), QByteArray());
+
+    // Without the key the old log stays as it was.
+    writeFile(log, "kept\r\n");
+    writeSettings("[PGP Info]\nKeyID=Start Test\n[Mailer Info]\nEmailer=Compose\n");
+    QVERIFY(run());
+    QCOMPARE(m_state->SmtpLogOn, 0);
+    QCOMPARE(readFile(log), QByteArray("kept\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
