@@ -97,6 +97,8 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     createControls();
     createMenus();
     registerCommands();
+    registerEngineCommands();
+    registerDialogCommands();
     setMinimumSize(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
     resize(minimumSize());
     fitBodyToWindow();

@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class SettingsStore;
+class SmtpClient;
 class WindowSystem;
 struct AppState;
 struct MenuItemDesign;
@@ -50,6 +51,7 @@ struct Form1Parts {
     PgpDriver* pgp = nullptr;               // the PGP menu's runs
     MessageEncryptor* encryptor = nullptr;  // the chain builder's layers and the nym message
     WindowSystem* windows = nullptr;        // the transfer options' window list
+    SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
 };
 
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),
@@ -101,6 +103,12 @@ class Form1 : public QMainWindow, public MessageModel {
     QString caption(const QString& item) const override;
     void setCaption(const QString& item, const QString& caption) override;
 
+    // The window's own states stay reachable beside the menu items' of the same names.
+    using QMainWindow::isEnabled;
+    using QMainWindow::isVisible;
+    using QMainWindow::setEnabled;
+    using QMainWindow::setVisible;
+
     // --- menu items ------------------------------------------------------------------------
     // The menu, item or separator action with that name; nullptr for an unknown name.
     QAction* menuAction(const QString& item) const;
@@ -144,6 +152,7 @@ class Form1 : public QMainWindow, public MessageModel {
     void registerEngineCommands();
     void registerDialogCommands();
     void buildRemailerChain();
+    void sendMail();
     void onCommand(const QString& item);
     void setCommand(const char* item, std::function<void()> handler);
     void applyBusyStates();

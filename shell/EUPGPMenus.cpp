@@ -181,7 +181,6 @@ void Form1::registerCommands() {
 
     setCommand("FileImport", [this] { m_files.ImportMessage(); });
     setCommand("FileExport", [this] { m_files.ExportMessage(); });
-    setCommand("FileExit", [this] { close(); });
 
     setCommand("EditCut", [this] { m_editing.Cut(focusedEditTarget()); });
     setCommand("EditCopy", [this] { m_editing.Copy(focusedEditTarget()); });
@@ -233,5 +232,8 @@ void Form1::registerCommands() {
         m_combo1->setFocus();
         ShowRemailerInfo(m_state, m_prompts);
     });
-    connect(m_command2, &QPushButton::clicked, this, [this] { m_text5->setFocus(); });
+    connect(m_command2, &QPushButton::clicked, this, [this] {
+        m_text5->setFocus();
+        sendMail();
+    });
 }

@@ -1,26 +1,32 @@
 // The main window's commands that call the other parts of the program: the chain builder, the
-// PGP driver, the settings and the options dialogs.
+// PGP driver, the SMTP client, the settings and the options dialogs. Each looks for its part
+// when it runs, so a part attached later is used from then on.
 
 #include "dialogs/EUPGPOP.h"
 #include "engine/ChainBuilder.h"
 #include "engine/PgpDriver.h"
 #include "net/EUOPT.h"
 #include "net/EUTRNOPT.h"
+#include "net/SmtpClient.h"
 #include "shell/AppState.h"
 #include "shell/EUPGP.h"
 #include "shell/MenuSettings.h"
 
 void Form1::attachParts(const Form1Parts& parts) {
     m_parts = parts;
+    m_chainBuilder.reset();
     if (m_parts.encryptor != nullptr) {
         m_chainBuilder = std::make_unique<ChainBuilder>(m_state, *this, m_dialogs, m_prompts,
                                                         *m_parts.encryptor);
     }
     if (m_parts.pgp != nullptr) {
-        connect(m_parts.pgp, &PgpDriver::busyChanged, this, &Form1::setPgpBusy);
+        connect(m_parts.pgp, &PgpDriver::busyChanged, this, &Form1::setPgpBusy,
+                Qt::UniqueConnection);
     }
-    registerEngineCommands();
-    registerDialogCommands();
+    if (m_parts.smtp != nullptr) {
+        connect(m_parts.smtp, &SmtpClient::busyChanged, this, &Form1::setSmtpBusy,
+                Qt::UniqueConnection);
+    }
 }
 
 void Form1::buildRemailerChain() {
@@ -29,50 +35,78 @@ void Form1::buildRemailerChain() {
     }
 }
 
+void Form1::sendMail() {
+    if (m_parts.smtp != nullptr) {
+        m_parts.smtp->SendMail();
+    }
+}
+
 void Form1::registerEngineCommands() {
-    if (PgpDriver* pgp = m_parts.pgp) {
-        setCommand("PGPEncrypt", [pgp] { pgp->encryptCommand(); });
-        setCommand("PGPEnSign", [pgp] { pgp->encryptAndSignCommand(); });
-        setCommand("PGPSign", [pgp] { pgp->clearSignCommand(); });
-        setCommand("PGPDecrypt", [pgp] { pgp->decryptCommand(); });
-        setCommand("PGPAdd", [pgp] { pgp->RefreshKeyList(); });
-        setCommand("PGPAddKey", [pgp] { pgp->addKeyFromMessage(); });
-        setCommand("PGPDeleteKey", [pgp] { pgp->deleteKey(); });
-        setCommand("PGPInsertKey", [pgp] { pgp->insertKey(); });
-    }
-    if (MessageEncryptor* encryptor = m_parts.encryptor) {
-        setCommand("TransferEncrypt",
-                   [this, encryptor] { m_commands.EncryptNymMessage(*encryptor); });
-    }
+    const auto pgpCommand = [this](const char* item, void (PgpDriver::*run)()) {
+        setCommand(item, [this, run] {
+            if (m_parts.pgp != nullptr) {
+                (m_parts.pgp->*run)();
+            }
+        });
+    };
+    pgpCommand("PGPEncrypt", &PgpDriver::encryptCommand);
+    pgpCommand("PGPEnSign", &PgpDriver::encryptAndSignCommand);
+    pgpCommand("PGPSign", &PgpDriver::clearSignCommand);
+    pgpCommand("PGPDecrypt", &PgpDriver::decryptCommand);
+    pgpCommand("PGPAdd", &PgpDriver::RefreshKeyList);
+    pgpCommand("PGPAddKey", &PgpDriver::addKeyFromMessage);
+    pgpCommand("PGPDeleteKey", &PgpDriver::deleteKey);
+    pgpCommand("PGPInsertKey", &PgpDriver::insertKey);
+
+    setCommand("TransferEncrypt", [this] {
+        if (m_parts.encryptor != nullptr) {
+            m_commands.EncryptNymMessage(*m_parts.encryptor);
+        }
+    });
     setCommand("ReamilerAppend", [this] {
         buildRemailerChain();
         m_commands.ChooseNewsRoute(NewsNone);
     });
-    setCommand("TransferAS", [this] { buildRemailerChain(); });
+    setCommand("TransferAS", [this] {
+        buildRemailerChain();
+        sendMail();
+    });
     setCommand("TransferAT", [this] { buildRemailerChain(); });
-    if (MenuSettings* menuSettings = m_parts.menuSettings) {
-        setCommand("FileSave", [menuSettings] { menuSettings->SaveMenuSettings(); });
-    }
+    setCommand("TransferSend", [this] { sendMail(); });
+    setCommand("FileSave", [this] {
+        if (m_parts.menuSettings != nullptr) {
+            m_parts.menuSettings->SaveMenuSettings();
+        }
+    });
+    setCommand("FileExit", [this] {
+        // The connection and the log are closed before the window, whose closing ends the
+        // program.
+        if (m_parts.smtp != nullptr) {
+            m_parts.smtp->shutDown();
+        }
+        close();
+    });
 }
 
 void Form1::registerDialogCommands() {
-    SettingsStore* settings = m_parts.settings;
-    if (settings == nullptr) {
-        return;
-    }
-    setCommand("FileOptions", [this, settings] {
-        Form7 dialog(m_state, *settings, m_prompts, this);
-        dialog.exec();
-    });
-    setCommand("PGPOptions", [this, settings] {
-        Form6 dialog(m_state, *settings, *this, this);
-        dialog.exec();
-    });
-    if (WindowSystem* windows = m_parts.windows) {
-        // The dialog reads the mail programs of EMAIL.TXT as it opens.
-        setCommand("TransferOptions", [this, settings, windows] {
-            Form5 dialog(m_state, *settings, m_prompts, *this, *windows, m_help, this);
+    setCommand("FileOptions", [this] {
+        if (m_parts.settings != nullptr) {
+            Form7 dialog(m_state, *m_parts.settings, m_prompts, this);
             dialog.exec();
-        });
-    }
+        }
+    });
+    setCommand("PGPOptions", [this] {
+        if (m_parts.settings != nullptr) {
+            Form6 dialog(m_state, *m_parts.settings, *this, this);
+            dialog.exec();
+        }
+    });
+    // The dialog reads the mail programs of EMAIL.TXT as it opens.
+    setCommand("TransferOptions", [this] {
+        if (m_parts.settings != nullptr && m_parts.windows != nullptr) {
+            Form5 dialog(m_state, *m_parts.settings, m_prompts, *this, *m_parts.windows, m_help,
+                         this);
+            dialog.exec();
+        }
+    });
 }

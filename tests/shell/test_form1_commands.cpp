@@ -1,6 +1,7 @@
 // The real main window under the offscreen platform: its controls, its message model and the
 // commands of its menu items, buttons and captions.
 
+#include "net/SmtpClient.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "platform/ScriptedPrompts.h"
@@ -16,7 +17,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -395,6 +399,53 @@ class TestForm1Commands : public QObject {
         m_window->setPgpBusy(true);
         m_window->setPgpBusy(false);
         QVERIFY(!action("PGPMin")->isEnabled());
+    }
+
+    // The Send button sends through the SMTP client; while the dialogue runs, the send
+    // commands are unavailable, and they come back when it ends.
+    void sendButtonUsesSmtpClient() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        m_state->ServerName = QStringLiteral("127.0.0.1");
+        m_state->SmtpPort = server.serverPort();
+        SmtpClient smtp(*m_state, *m_window, *m_prompts);
+        Form1Parts parts;
+        parts.encryptor = m_encryptor.get();
+        parts.smtp = &smtp;
+        m_window->attachParts(parts);
+        m_window->show();
+
+        bool sendUnavailable = false;
+        bool stillEnabled = true;
+        // The server accepts and then hangs up without a greeting.
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = server.nextPendingConnection();
+            QTimer::singleShot(50, peer, [&, peer] {
+                sendUnavailable =
+                    !action("TransferSend")->isEnabled() && !action("TransferAS")->isEnabled();
+                stillEnabled = action("PGPEncrypt")->isEnabled();
+                peer->disconnectFromHost();
+            });
+        });
+        QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("Command2")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!smtp.isBusy());
+        QVERIFY(sendUnavailable);
+        QVERIFY(stillEnabled);
+        QCOMPARE(m_window->focusWidget()->objectName(), QStringLiteral("Text5"));
+        QVERIFY(action("TransferSend")->isEnabled());
+        QVERIFY(m_window->statusText() != QStringLiteral("e-mail status"));
+    }
+
+    void exitClosesTheWindow() {
+        SmtpClient smtp(*m_state, *m_window, *m_prompts);
+        Form1Parts parts;
+        parts.smtp = &smtp;
+        m_window->attachParts(parts);
+        m_window->show();
+        QVERIFY(m_window->isVisible());
+        trigger("FileExit");
+        QVERIFY(!m_window->isVisible());
     }
 
   private:
