@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The message text as it goes out after "DATA": UTF-8, every line end a CRLF, and every line
+// that begins with "." given one more "." so that no line of the text can end the data early
+// (the server removes it again). Only the copy on the wire changes, never the message.
+QByteArray WireBody(const QString& body);
+
+// The body cut for the socket: in one piece when it fits into pieceBytes; otherwise as many
+// full pieces as fit and then the rest, which may be empty. Cut at byte counts, wherever they
+// fall in a line.
+QList<QByteArray> BodyPieces(const QByteArray& body, qsizetype pieceBytes);

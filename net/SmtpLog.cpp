@@ -1,0 +1,43 @@
+#include "net/SmtpLog.h"
+
+#include "platform/FailureReport.h"
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+}  // namespace
+
+void SmtpLog::open(const QString& path) {
+    close();
+    m_error.clear();
+    m_file.setFileName(path);
+    // An older log may have been readable by others; the new one never is.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly) ||
+        !m_file.setPermissions(OwnerOnly)) {
+        const QString description = m_file.errorString();
+        m_file.close();
+        throw RuntimeFailure(description);
+    }
+}
+
+void SmtpLog::close() {
+    if (m_file.isOpen()) {
+        m_file.close();
+    }
+}
+
+void SmtpLog::write(const QByteArray& record) {
+    if (!m_file.isOpen()) {
+        return;
+    }
+    const QByteArray line = record + "\r\n";
+    if (m_file.write(line) != line.size() || !m_file.flush()) {
+        m_error = m_file.errorString();
+        m_file.close();
+    }
+}
+
+QString SmtpLog::takeError() {
+    return std::exchange(m_error, QString());
+}

@@ -1,0 +1,208 @@
+#include "platform/TcpClientSocket.h"
+
+#include "platform/EventWait.h"
+
+#include <QHostInfo>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// A name that the resolver has not answered for by then counts as unresolvable.
+constexpr int HostLookupLimitMs = 30000;
+// A peer that does not take the last output within this time gets the connection cut.
+constexpr int CloseLimitMs = 10000;
+
+}  // namespace
+
+TcpSocketError::TcpSocketError(int number, const QString& description)
+    : RuntimeFailure(description), m_number(number) {}
+
+TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
+    connect(&m_socket, &QTcpSocket::connected, this, &TcpClientSocket::onConnected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientSocket::onReadyRead);
+    connect(&m_socket, &QTcpSocket::bytesWritten, this, &TcpClientSocket::onBytesWritten);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientSocket::onErrorOccurred);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientSocket::onDisconnected);
+}
+
+TcpClientSocket::~TcpClientSocket() {
+    // Nobody should hear of a connection that ends because its owner goes away.
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+void TcpClientSocket::setHostName(const QString& name) {
+    m_hostName = name;
+    if (name.trimmed().isEmpty()) {
+        throw TcpSocketError(HostNotFound, QStringLiteral("Host not found"));
+    }
+    // The lookup answers through a callback that may come after this function has given up,
+    // so what it touches is shared and the wait is unhooked before it goes out of scope.
+    struct Lookup {
+        std::optional<QHostInfo> info;
+        EventWait* wait = nullptr;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    EventWait wait([&state = *lookup] { return state.info.has_value(); });
+    lookup->wait = &wait;
+    const int id = QHostInfo::lookupHost(name, this, [lookup](const QHostInfo& info) {
+        lookup->info = info;
+        if (lookup->wait) {
+            lookup->wait->quit();
+        }
+    });
+    wait.run(QDeadlineTimer(HostLookupLimitMs));
+    lookup->wait = nullptr;
+    if (!lookup->info) {
+        QHostInfo::abortHostLookup(id);
+        throw TcpSocketError(HostNotFound, QStringLiteral("Host not found"));
+    }
+    if (lookup->info->error() != QHostInfo::NoError || lookup->info->addresses().isEmpty()) {
+        throw TcpSocketError(HostNotFound, lookup->info->errorString());
+    }
+}
+
+void TcpClientSocket::setReceiveBufferBytes(int bytes) {
+    m_receiveBufferBytes = std::max(1, bytes);
+}
+
+void TcpClientSocket::setSendBufferBytes(int bytes) {
+    m_sendBufferBytes = std::max(1, bytes);
+}
+
+bool TcpClientSocket::IsOpen() const {
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TcpClientSocket::setIsOpen(bool open) {
+    if (!open) {
+        if (m_socket.state() == QAbstractSocket::ConnectedState) {
+            m_socket.disconnectFromHost();
+            QTimer::singleShot(CloseLimitMs, &m_socket, [this] {
+                if (m_socket.state() == QAbstractSocket::ClosingState) {
+                    m_socket.abort();
+                }
+            });
+        } else if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+            m_socket.abort();
+        }
+        return;
+    }
+    if (IsOpen()) {
+        return;
+    }
+    if (m_hostName.trimmed().isEmpty()) {
+        throw TcpSocketError(HostNotFound, QStringLiteral("Host not found"));
+    }
+    if (m_port <= 0 || m_port > 65535) {
+        throw TcpSocketError(AddressNotAvailable, QStringLiteral("Address not available"));
+    }
+    m_socket.abort();
+    m_errorReported = false;
+    m_connected = false;
+    m_waitingForRoom = false;
+    m_acceptedByteCount = 0;
+    m_decoder.resetState();
+    m_socket.connectToHost(m_hostName, static_cast<quint16>(m_port));
+}
+
+void TcpClientSocket::SendText(const QByteArray& text) {
+    m_acceptedByteCount = 0;
+    if (!IsOpen()) {
+        throw TcpSocketError(NotConnected, QStringLiteral("Socket is not connected"));
+    }
+    const qsizetype take = std::min(sendRoom(), text.size());
+    if (take > 0) {
+        if (m_socket.write(text.constData(), take) != take) {
+            throw TcpSocketError(errorNumber(m_socket.error()), m_socket.errorString());
+        }
+        m_acceptedByteCount = take;
+        // Pushes the bytes on to the system at once, so the room is free again when the
+        // system has taken them.
+        m_socket.flush();
+    }
+    if (take < text.size()) {
+        m_waitingForRoom = true;
+        if (sendRoom() > 0) {
+            QMetaObject::invokeMethod(this, &TcpClientSocket::onBytesWritten, Qt::QueuedConnection);
+        }
+        throw TcpSocketError(WouldBlock, QStringLiteral("Operation would block"));
+    }
+}
+
+qsizetype TcpClientSocket::sendRoom() const {
+    return std::max<qsizetype>(0, m_sendBufferBytes - m_socket.bytesToWrite());
+}
+
+void TcpClientSocket::onConnected() {
+    m_connected = true;
+    emit OpenCompleted(0, okDescription());
+}
+
+void TcpClientSocket::onReadyRead() {
+    while (m_socket.bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket.read(m_receiveBufferBytes);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        handOverLines(chunk);
+    }
+}
+
+void TcpClientSocket::handOverLines(const QByteArray& chunk) {
+    qsizetype start = 0;
+    for (qsizetype end = chunk.indexOf(m_lineDelimiter); end >= 0;
+         end = chunk.indexOf(m_lineDelimiter, start)) {
+        emit TextArrived(m_decoder(chunk.sliced(start, end - start)), true);
+        start = end + 1;
+    }
+    if (start < chunk.size()) {
+        emit TextArrived(m_decoder(chunk.sliced(start)), false);
+    }
+}
+
+void TcpClientSocket::onBytesWritten() {
+    if (m_waitingForRoom && sendRoom() > 0) {
+        m_waitingForRoom = false;
+        emit SendReady();
+    }
+}
+
+void TcpClientSocket::onErrorOccurred(QAbstractSocket::SocketError error) {
+    // The other side closing in order is no error; the end comes through disconnected().
+    if (error == QAbstractSocket::RemoteHostClosedError || m_errorReported) {
+        return;
+    }
+    m_errorReported = true;
+    if (m_connected) {
+        return;  // reported by onDisconnected with the connection's end
+    }
+    emit OpenCompleted(errorNumber(error), m_socket.errorString());
+}
+
+void TcpClientSocket::onDisconnected() {
+    m_waitingForRoom = false;
+    if (m_errorReported) {
+        emit Closed(errorNumber(m_socket.error()), m_socket.errorString());
+    } else {
+        emit Closed(0, okDescription());
+    }
+}
+
+int TcpClientSocket::errorNumber(QAbstractSocket::SocketError error) {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return ConnectionRefused;
+        case QAbstractSocket::HostNotFoundError:
+            return HostNotFound;
+        case QAbstractSocket::SocketTimeoutError:
+            return TimedOut;
+        case QAbstractSocket::RemoteHostClosedError:
+            return ConnectionReset;
+        default:
+            return NetworkDown;
+    }
+}

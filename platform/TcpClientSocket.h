@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/FailureReport.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringDecoder>
+#include <QTcpSocket>
+
+// A failure of the socket, with its error number and the platform's description.
+class TcpSocketError : public RuntimeFailure {
+  public:
+    TcpSocketError(int number, const QString& description);
+    int number() const { return m_number; }
+
+  private:
+    int m_number;
+};
+
+// A line-oriented TCP client connection, used by the SMTP client and the finger dialog.
+//
+// Received bytes are cut at LineDelimiter and handed over line by line through TextArrived,
+// without the delimiter; whatever is left of a line at the end of a read is handed over at once
+// with lineComplete false, and the rest of that line follows in later notifications. Texts are
+// exchanged as UTF-8.
+//
+// Sending never blocks: the socket takes at most SendBufferBytes bytes of pending output. When
+// it cannot take all of a text it takes what fits, reports the count in AcceptedByteCount and
+// fails with WouldBlock; SendReady tells when to hand over the rest.
+class TcpClientSocket : public QObject {
+    Q_OBJECT
+  public:
+    // Error numbers, in the numbering the Windows sockets used.
+    static constexpr int WouldBlock = 10035;
+    static constexpr int AddressNotAvailable = 10049;
+    static constexpr int NetworkDown = 10050;
+    static constexpr int ConnectionReset = 10054;
+    static constexpr int NotConnected = 10057;
+    static constexpr int TimedOut = 10060;
+    static constexpr int ConnectionRefused = 10061;
+    static constexpr int HostNotFound = 11001;
+    // The description of an orderly open or close.
+    static QString okDescription() { return QStringLiteral("OK"); }
+
+    explicit TcpClientSocket(QObject* parent = nullptr);
+    ~TcpClientSocket() override;
+
+    // Setting the name looks it up (the event loop keeps running meanwhile) and throws
+    // TcpSocketError(HostNotFound) when it cannot be resolved. Reading gives the name as set.
+    QString HostName() const { return m_hostName; }
+    void setHostName(const QString& name);
+
+    int Port() const { return m_port; }
+    void setPort(int port) { m_port = port; }
+
+    // Largest piece read from the connection at a time.
+    int ReceiveBufferBytes() const { return m_receiveBufferBytes; }
+    void setReceiveBufferBytes(int bytes);
+    // Largest amount of output the socket holds; also the largest text a caller should hand
+    // over in one piece.
+    int SendBufferBytes() const { return m_sendBufferBytes; }
+    void setSendBufferBytes(int bytes);
+
+    char LineDelimiter() const { return m_lineDelimiter; }
+    void setLineDelimiter(char delimiter) { m_lineDelimiter = delimiter; }
+
+    // True once connected. Setting true starts connecting to HostName:Port (the outcome comes
+    // through OpenCompleted) and throws TcpSocketError when the request cannot be made;
+    // setting false closes the connection after the pending output has gone.
+    bool IsOpen() const;
+    void setIsOpen(bool open);
+
+    // Hands the bytes over. Throws TcpSocketError: WouldBlock after taking only the first
+    // AcceptedByteCount() bytes, NotConnected without a connection, or another number.
+    // Virtual so a test can stand in a socket that fails on demand.
+    virtual void SendText(const QByteArray& text);
+    qsizetype AcceptedByteCount() const { return m_acceptedByteCount; }
+
+  signals:
+    void TextArrived(const QString& text, bool lineComplete);
+    // status 0 and okDescription() when the connection is open, else the error.
+    void OpenCompleted(int status, const QString& description);
+    // status 0 and okDescription() for an orderly end (either side closed), else the error.
+    void Closed(int status, const QString& description);
+    // The socket can take more output after a WouldBlock.
+    void SendReady();
+
+  private:
+    void onConnected();
+    void onReadyRead();
+    void onBytesWritten();
+    void onErrorOccurred(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void handOverLines(const QByteArray& chunk);
+    qsizetype sendRoom() const;
+    static int errorNumber(QAbstractSocket::SocketError error);
+
+    QTcpSocket m_socket;
+    QString m_hostName;
+    int m_port = 0;
+    int m_receiveBufferBytes = 4096;
+    int m_sendBufferBytes = 4096;
+    char m_lineDelimiter = '\n';
+    qsizetype m_acceptedByteCount = 0;
+    bool m_waitingForRoom = false;
+    bool m_connected = false;  // this connection attempt reached the other side
+    bool m_errorReported = false;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
