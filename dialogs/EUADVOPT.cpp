@@ -1,10 +1,10 @@
 #include "dialogs/EUADVOPT.h"
 
 #include "dialogs/AdvancedOptions.h"
+#include "dialogs/ButtonRow.h"
 #include "shell/AppState.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,13 +55,9 @@ Form10::Form10(AppState& state, const MessageModel& message, QWidget* parent)
                        "use '--' if you are sending encrypted PGP text."),
         true));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command5);
-    buttons->addWidget(Command4);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({}, {Command5, Command4}));
 
     connect(Command5, &QPushButton::clicked, this, &Form10::Command5_Click);
     resize(480, sizeHint().height());

@@ -1,5 +1,6 @@
 #include "dialogs/EUCHAIN.h"
 
+#include "dialogs/ButtonRow.h"
 #include "dialogs/ChainChoice.h"
 #include "shell/AppState.h"
 #include "shell/MessageModel.h"
@@ -45,17 +46,11 @@ Form3::Form3(AppState& state, const MessageModel& message, QWidget* parent)
     lists->setColumnStretch(0, 3);
     lists->setColumnStretch(1, 2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command5);
-    buttons->addWidget(Command4);
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addLayout(lists);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Command5, Command4}, {Command1, Command2}));
 
     connect(List1, &QListWidget::itemClicked, this, &Form3::List1_Click);
     connect(Command5, &QPushButton::clicked, List2, &QListWidget::clear);

@@ -1,10 +1,10 @@
 #include "dialogs/EUKEY.h"
 
+#include "dialogs/ButtonRow.h"
 #include "dialogs/KeyChoice.h"
 #include "platform/FailureReport.h"
 #include "shell/AppState.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,15 +25,11 @@ Form8::Form8(AppState& state, Prompts& prompts, QWidget* parent)
     Command1->setDefault(true);
     QPushButton* Command2 = cancelButton("Command2");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label2);
     layout->addWidget(Label1);
     layout->addWidget(List1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({}, {Command1, Command2}));
 
     connect(Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
     connect(List1, &QListWidget::itemDoubleClicked, this, &Form8::List1_DblClick);

@@ -1,11 +1,11 @@
 #include "dialogs/EUMULTI.h"
 
+#include "dialogs/ButtonRow.h"
 #include "dialogs/EUKEY.h"
 #include "dialogs/KeyChoice.h"
 #include "shell/AppState.h"
 #include "shell/MessageModel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,15 +29,10 @@ Form11::Form11(AppState& state, MessageModel& message, Prompts& prompts, QWidget
     Command1->setDefault(true);
     QPushButton* Command2 = cancelButton("Command2");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command3);
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Text1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Command3}, {Command1, Command2}));
 
     connect(Command3, &QPushButton::clicked, this, &Form11::Command3_Click);
     connect(Command1, &QPushButton::clicked, this, &Form11::Command1_Click);

@@ -1,6 +1,7 @@
 #include "dialogs/EUOS2PS.h"
 
-#include <QHBoxLayout>
+#include "dialogs/ButtonRow.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,13 +16,9 @@ Form13::Form13(QWidget* parent) : OptionsDialog(parent, QStringLiteral("OS/2 Pau
     QPushButton* Command1 = button("Command1", QStringLiteral("Resume"));
     Command1->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({}, {Command1}));
 
     // Closing a dialog hides it; it stays for the next run.
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);

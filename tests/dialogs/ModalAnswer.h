@@ -4,32 +4,36 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QQueue>
 #include <functional>
 
-// Answers the next modal dialog that opens: once it is shown, answer runs inside the event loop
-// of the dialog's exec(), so a test can press its buttons as a user would.
+// Answers the next modal dialogs that open, one answer each, in order: once a dialog is shown,
+// its answer runs inside the event loop of the dialog's exec(), so a test can press its buttons
+// as a user would.
 class ModalAnswer : public QObject {
   public:
-    explicit ModalAnswer(std::function<void(QDialog&)> answer) : m_answer(std::move(answer)) {
+    using Answer = std::function<void(QDialog&)>;
+
+    explicit ModalAnswer(Answer answer) : ModalAnswer(QList<Answer>{std::move(answer)}) {}
+    explicit ModalAnswer(const QList<Answer>& answers) : m_answers(answers) {
         qApp->installEventFilter(this);
     }
     ~ModalAnswer() override { qApp->removeEventFilter(this); }
 
-    bool answered() const { return m_answered; }
+    // True once every answer has been given.
+    bool answered() const { return m_answers.isEmpty(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (!m_answered && event->type() == QEvent::Show && dialog != nullptr &&
-            dialog->isModal()) {
-            m_answered = true;
-            qApp->removeEventFilter(this);
+        if (event->type() == QEvent::Show && dialog != nullptr && dialog->isModal() &&
+            !m_answers.isEmpty()) {
             QPointer<QDialog> shown(dialog);
             QMetaObject::invokeMethod(
                 this,
-                [this, shown] {
+                [answer = m_answers.dequeue(), shown] {
                     if (shown) {
-                        m_answer(*shown);
+                        answer(*shown);
                     }
                 },
                 Qt::QueuedConnection);
@@ -38,6 +42,5 @@ class ModalAnswer : public QObject {
     }
 
   private:
-    std::function<void(QDialog&)> m_answer;
-    bool m_answered = false;
+    QQueue<Answer> m_answers;
 };

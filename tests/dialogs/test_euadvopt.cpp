@@ -1,6 +1,7 @@
 #include "dialogs/EUADVOPT.h"
 #include "shell/AppState.h"
 #include "shell/PlainMessage.h"
+#include "tests/dialogs/DialogInput.h"
 #include "tests/support/WidgetLookup.h"
 
 #include <QLabel>
@@ -33,10 +34,6 @@ struct AdvancedOptionsFixture {
 
 QLineEdit* box(const Form10& dialog, const char* name) {
     return control<QLineEdit>(dialog, name);
-}
-
-void press(const QWidget& dialog, const char* button) {
-    QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
 }
 
 }  // namespace
@@ -136,11 +133,7 @@ void TestAdvancedOptions::cancelMarksLatentTimeZip() {
         box(dialog, "Text1")->setText(u"17:00"_s);
         box(dialog, "Text2")->setText(u"new subject"_s);
         box(dialog, "Text3")->setText(u"==="_s);
-        if (escape) {
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        } else {
-            press(dialog, "Command4");
-        }
+        cancel(dialog, "Command4", escape);
         QVERIFY(!dialog.isVisible());
     }
     QCOMPARE(f.state.LatentTime, u"zip"_s);

@@ -1,6 +1,7 @@
 #include "dialogs/EUCHAIN.h"
 #include "shell/AppState.h"
 #include "shell/PlainMessage.h"
+#include "tests/dialogs/DialogInput.h"
 #include "tests/support/WidgetLookup.h"
 
 #include <QFontInfo>
@@ -45,22 +46,12 @@ QStringList entries(const QListWidget* list) {
     return texts;
 }
 
-void press(const QWidget& dialog, const char* button) {
-    QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
-}
-
-void clickRemailer(const Form3& dialog, int row) {
-    QListWidget* available = list(dialog, "List1");
-    QTest::mouseClick(available->viewport(), Qt::LeftButton, {},
-                      available->visualItemRect(available->item(row)).center());
-}
-
 // Runs steps such as "pick 0", "select 1", "remove", "clear" on a shown chain editor.
 void runSteps(const Form3& dialog, const QStringList& steps) {
     for (const QString& step : steps) {
         const QStringList words = step.split(u' ');
         if (words.first() == u"pick"_s) {
-            clickRemailer(dialog, words.at(1).toInt());
+            clickEntry(dialog, "List1", words.at(1).toInt());
         } else if (words.first() == u"select"_s) {
             list(dialog, "List2")->item(words.at(1).toInt())->setSelected(true);
         } else if (words.first() == u"remove"_s) {
@@ -164,11 +155,7 @@ void TestChainEditor::cancelLeavesNoChain() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     runSteps(dialog, {u"pick 0"_s});
 
-    if (escape) {
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-    } else {
-        press(dialog, "Command2");
-    }
+    cancel(dialog, "Command2", escape);
 
     QVERIFY(!dialog.isVisible());
     QCOMPARE(f.state.ChainCount, 0);

@@ -1,6 +1,7 @@
 #include "dialogs/EUKEY.h"
 #include "platform/ScriptedPrompts.h"
 #include "shell/AppState.h"
+#include "tests/dialogs/DialogInput.h"
 #include "tests/dialogs/KeyListFixture.h"
 #include "tests/support/WidgetLookup.h"
 
@@ -21,17 +22,17 @@ QListWidget* list(const Form8& dialog) {
     return control<QListWidget>(dialog, "List1");
 }
 
-void selectEntry(const Form8& dialog, int row) {
-    list(dialog)->item(row)->setSelected(true);
-}
+// A program directory with the key list, and the key sought when the chooser opens.
+struct ChooserFixture {
+    KeyListFixture keys;
+    AppState state;
+    ScriptedPrompts prompts;
 
-void doubleClickEntry(const Form8& dialog, int row) {
-    QListWidget* entries = list(dialog);
-    const QPoint at = entries->visualItemRect(entries->item(row)).center();
-    // A double click follows a first click on the same entry, as with a real mouse.
-    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(entries->viewport(), Qt::LeftButton, {}, at);
-}
+    explicit ChooserFixture(const QString& keyListName = u"PUBKEYS.OUT"_s) : keys(keyListName) {
+        state.ProgramDirectory = keys.path();
+        state.SelectedKeyIds = u"alice"_s;
+    }
+};
 
 }  // namespace
 
@@ -54,13 +55,10 @@ void TestKeyChooser::listsTheUserIdsOfPublicKeys_data() {
 
 void TestKeyChooser::listsTheUserIdsOfPublicKeys() {
     QFETCH(QString, fileName);
-    const KeyListFixture keys(fileName);
-    AppState state;
-    state.ProgramDirectory = keys.path();
-    state.SelectedKeyIds = QStringLiteral("alice@example.org");
-    ScriptedPrompts prompts;
+    ChooserFixture f(fileName);
+    f.state.SelectedKeyIds = u"alice@example.org"_s;
 
-    Form8 dialog(state, prompts);
+    Form8 dialog(f.state, f.prompts);
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select User ID"));
     QCOMPARE(control<QLabel>(dialog, "Label2")->text(),
@@ -75,7 +73,7 @@ void TestKeyChooser::listsTheUserIdsOfPublicKeys() {
     }
     // The heading, the further user ID and the secret key are no entries.
     QCOMPARE(shown, (QStringList{Jane, Bob, Remailer}));
-    QVERIFY(prompts.records.isEmpty());
+    QVERIFY(f.prompts.records.isEmpty());
 }
 
 void TestKeyChooser::handsBackTheChoice_data() {
@@ -99,31 +97,25 @@ void TestKeyChooser::handsBackTheChoice() {
     QFETCH(int, row);
     QFETCH(QString, selectedKeyIds);
     QFETCH(int, result);
-    const KeyListFixture keys;
-    AppState state;
-    state.ProgramDirectory = keys.path();
-    state.SelectedKeyIds = QStringLiteral("alice");
-    ScriptedPrompts prompts;
-    Form8 dialog(state, prompts);
+    ChooserFixture f;
+    Form8 dialog(f.state, f.prompts);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     if (action == u"double click"_s) {
-        doubleClickEntry(dialog, row);
+        doubleClickEntry(dialog, "List1", row);
     } else {
         if (row >= 0) {
-            selectEntry(dialog, row);
+            list(dialog)->item(row)->setSelected(true);
         }
         if (action == u"ok"_s) {
-            QTest::mouseClick(control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
-        } else if (action == u"cancel"_s) {
-            QTest::mouseClick(control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+            press(dialog, "Command1");
         } else {
-            QTest::keyClick(&dialog, Qt::Key_Escape);
+            cancel(dialog, "Command2", action == u"escape"_s);
         }
     }
 
-    QCOMPARE(state.SelectedKeyIds, selectedKeyIds);
+    QCOMPARE(f.state.SelectedKeyIds, selectedKeyIds);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), result);
 }
@@ -145,18 +137,14 @@ void TestKeyChooser::missingKeyListIsReported() {
     QCOMPARE(prompts.records.first().icon, PromptIcon::Exclamation);
     // The dialog still opens, empty, and can be cancelled.
     QCOMPARE(list(dialog)->count(), 0);
-    QTest::mouseClick(control<QPushButton>(dialog, "Command2"), Qt::LeftButton);
+    press(dialog, "Command2");
     QCOMPARE(state.SelectedKeyIds, QStringLiteral("null"));
 }
 
 void TestKeyChooser::callersReplaceTheCaptionLines() {
-    const KeyListFixture keys;
-    AppState state;
-    state.ProgramDirectory = keys.path();
-    state.SelectedKeyIds = QStringLiteral("alice");
-    ScriptedPrompts prompts;
+    ChooserFixture f;
     {
-        Form8 deleting(state, prompts);
+        Form8 deleting(f.state, f.prompts);
         deleting.setCaptionLines(QStringLiteral("Select which user's key to delete"),
                                  QStringLiteral("from your public ring."));
         QCOMPARE(control<QLabel>(deleting, "Label2")->text(),
@@ -166,8 +154,8 @@ void TestKeyChooser::callersReplaceTheCaptionLines() {
         QCOMPARE(list(deleting)->count(), 3);
     }
     // The next chooser builds its own captions again.
-    state.SelectedKeyIds = QStringLiteral("bob");
-    Form8 next(state, prompts);
+    f.state.SelectedKeyIds = u"bob"_s;
+    Form8 next(f.state, f.prompts);
     QCOMPARE(control<QLabel>(next, "Label2")->text(),
              QStringLiteral("Couldn't find the key for bob."));
     QCOMPARE(control<QLabel>(next, "Label1")->text(),

@@ -2,6 +2,7 @@
 #include "platform/ScriptedPrompts.h"
 #include "shell/AppState.h"
 #include "shell/PlainMessage.h"
+#include "tests/dialogs/DialogInput.h"
 #include "tests/dialogs/KeyListFixture.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/support/WidgetLookup.h"
@@ -31,10 +32,6 @@ struct MultipleKeysFixture {
         message.setToText(u"someone@example.com"_s);
     }
 };
-
-void press(const QWidget& dialog, const char* button) {
-    QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
-}
 
 }  // namespace
 
