@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "dialogs/GuiEngineDialogs.h"
 #include "engine/PgpDriver.h"
 #include "net/SmtpClient.h"
 #include "platform/ChildProcess.h"
@@ -29,7 +30,6 @@
 #include "shell/ProgramHome.h"
 #include "shell/SettingsStore.h"
 #include "shell/Startup.h"
-#include "shell/StartupEngineDialogs.h"
 #include "shell/StartupWindows.h"
 
 namespace {
@@ -87,8 +87,9 @@ int main(int argc, char** argv) {
     SettingsStore settings(state, prompts);
     QtClipboard clipboard;
     QtHelpViewer help;
-    StartupEngineDialogs engineDialogs(state);
+    GuiEngineDialogs engineDialogs(state, prompts);
     Form1 form1({state, prompts, clipboard, help, engineDialogs});
+    engineDialogs.attachWindow(form1, form1);
     prompts.setParent(&form1);
 
     SystemChildProcessRunner children;
