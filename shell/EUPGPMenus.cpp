@@ -209,7 +209,6 @@ void Form1::registerCommands() {
     }
 
     setCommand("USENETNone", [&c] { c.ChooseNewsRoute(NewsNone); });
-    setCommand("USENETGate", [&c] { c.ChooseNewsRoute(NewsGateway); });
     setCommand("UseNetAnonSend", [&c] { c.ChooseNewsRoute(NewsAnonSend); });
     setCommand("USENETXAnon", [&c] { c.ChooseNewsRoute(NewsXAnon); });
 

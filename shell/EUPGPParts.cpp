@@ -2,6 +2,7 @@
 // PGP driver, the SMTP client, the settings and the options dialogs. Each looks for its part
 // when it runs, so a part attached later is used from then on.
 
+#include "dialogs/EUGATE.h"
 #include "dialogs/EUPGPOP.h"
 #include "engine/ChainBuilder.h"
 #include "engine/PgpDriver.h"
@@ -89,6 +90,11 @@ void Form1::registerEngineCommands() {
 }
 
 void Form1::registerDialogCommands() {
+    setCommand("USENETGate", [this] {
+        m_commands.ChooseNewsRoute(NewsGateway);
+        Form9 dialog(m_state, *this, this);
+        dialog.exec();
+    });
     setCommand("FileOptions", [this] {
         if (m_parts.settings != nullptr) {
             Form7 dialog(m_state, *m_parts.settings, m_prompts, this);

@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedEngineDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,8 +160,11 @@ class TestForm1Commands : public QObject {
         QCOMPARE(m_window->addressBookItems(), QStringList{QStringLiteral("book@example.com")});
     }
 
+    // The gateway route opens the gateway list; its OK keeps the route.
     void remailerTypeWhileGatewayChecked() {
+        answerNextDialog(true);
         trigger("USENETGate");
+        QVERIFY(m_dialogTitle.contains(QStringLiteral("Gateway"), Qt::CaseInsensitive));
         QVERIFY(action("USENETGate")->isChecked());
         QCOMPARE(m_state->NewsPostType, NewsGateway);
         trigger("RemailersAnonSend");
@@ -449,6 +453,17 @@ class TestForm1Commands : public QObject {
     }
 
   private:
+    // Closes the next modal dialog once it is up, with OK (accept) or Cancel, remembering its
+    // title.
+    void answerNextDialog(bool accept) {
+        QTimer::singleShot(0, this, [this, accept] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            m_dialogTitle = dialog->windowTitle();
+            QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject");
+        });
+    }
+
     QAction* action(const QString& name) const {
         QAction* a = m_window->menuAction(name);
         if (a == nullptr) {
@@ -466,6 +481,7 @@ class TestForm1Commands : public QObject {
     std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
     std::unique_ptr<Form1> m_window;
     std::unique_ptr<ScriptedEncryptor> m_encryptor;
+    QString m_dialogTitle;
 };
 
 QTEST_MAIN(TestForm1Commands)
