@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -11,5 +12,5 @@ QByteArray WireBody(const QString& body);
 
 // The body cut for the socket: in one piece when it fits into pieceBytes; otherwise as many
 // full pieces as fit and then the rest, which may be empty. Cut at byte counts, wherever they
-// fall in a line.
-QList<QByteArray> BodyPieces(const QByteArray& body, qsizetype pieceBytes);
+// fall in a line. The pieces are views into body.
+QList<QByteArrayView> BodyPieces(const QByteArray& body, qsizetype pieceBytes);

@@ -142,10 +142,9 @@ bool SmtpClient::openConnection() {
 
 void SmtpClient::runDialogue(const QByteArray& body) {
     const QString server = m_state.ServerName;
-    WriteSmtpLog((QLatin1String("SMTP start: ") +
-                  QLocale::c().toString(m_clock(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
-                  CRLF)
-                     .toUtf8());
+    const QString startedAt =
+        QLocale::c().toString(m_clock(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    WriteSmtpLog("SMTP start: ", (startedAt + CRLF).toUtf8());
 
     // HELO goes out at once; the greeting counts as its reply.
     m_smtpState = SmtpState::Helo;
@@ -222,7 +221,7 @@ void SmtpClient::SendRecipient(const QString& address) {
 }
 
 void SmtpClient::sendBody(const QByteArray& body) {
-    const QList<QByteArray> pieces = BodyPieces(body, m_ipPort1->SendBufferBytes());
+    const QList<QByteArrayView> pieces = BodyPieces(body, m_ipPort1->SendBufferBytes());
     if (pieces.size() == 1) {
         handOver(pieces.first(), LineEnd::AsIs);
         return;
@@ -332,13 +331,15 @@ void SmtpClient::command(const QString& line) {
     handOver(line.toUtf8(), LineEnd::Added);
 }
 
-void SmtpClient::handOver(QByteArray text, LineEnd ending) {
+void SmtpClient::handOver(QByteArrayView text, LineEnd ending) {
+    // The body's pieces are handed over without a copy; only a shortened rest gets one.
+    QByteArray remaining = QByteArray::fromRawData(text.data(), text.size());
     if (ending == LineEnd::Added && !text.endsWith("\r\n")) {
-        text += "\r\n";
+        remaining += "\r\n";
     }
-    QByteArray remaining = text;
+    const QByteArray handed = remaining;
     SendLine(remaining);
-    WriteSmtpLog("NM says: " + text);
+    WriteSmtpLog("NM says: ", handed);
 }
 
 void SmtpClient::SendLine(QByteArray& text) {
@@ -461,7 +462,7 @@ void SmtpClient::onTextArrived(const QString& text, bool lineComplete) {
         status(line);
     }
     if (lineComplete) {
-        WriteSmtpLog("SMTP says: " + line.toUtf8());
+        WriteSmtpLog("SMTP says: ", line.toUtf8());
         CheckReply(line);
         if (m_busy) {
             countReply(line);
@@ -516,9 +517,9 @@ void SmtpClient::onTimer1() {
 
 // --- small helpers ---------------------------------------------------------------------------
 
-void SmtpClient::WriteSmtpLog(const QByteArray& text) {
+void SmtpClient::WriteSmtpLog(QByteArrayView prefix, QByteArrayView text) {
     if (m_state.SmtpLogOn == 1) {
-        m_log.write(text);
+        m_log.write(prefix, text);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "net/SmtpReplies.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -77,7 +78,7 @@ class SmtpClient : public QObject {
     void stopByUser();
 
     void command(const QString& line);
-    void handOver(QByteArray text, LineEnd ending);
+    void handOver(QByteArrayView text, LineEnd ending);
     void SendLine(QByteArray& text);
     void startWatchdog();
 
@@ -95,7 +96,7 @@ class SmtpClient : public QObject {
     void onClosed(int status, const QString& description);
     void onTimer1();
 
-    void WriteSmtpLog(const QByteArray& text);
+    void WriteSmtpLog(QByteArrayView prefix, QByteArrayView text);
     void status(const QString& text);
     void setBusy(bool busy);
 

@@ -27,12 +27,14 @@ void SmtpLog::close() {
     }
 }
 
-void SmtpLog::write(const QByteArray& record) {
+void SmtpLog::write(QByteArrayView prefix, QByteArrayView text) {
     if (!m_file.isOpen()) {
         return;
     }
-    const QByteArray line = record + "\r\n";
-    if (m_file.write(line) != line.size() || !m_file.flush()) {
+    const auto put = [this](QByteArrayView part) {
+        return m_file.write(part.data(), part.size()) == part.size();
+    };
+    if (!put(prefix) || !put(text) || !put("\r\n") || !m_file.flush()) {
         m_error = m_file.errorString();
         m_file.close();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -13,9 +13,9 @@ class SmtpLog {
     bool isOpen() const { return m_file.isOpen(); }
     void close();
 
-    // Writes record + CRLF when open. A failed write closes the log and leaves its
+    // Writes prefix + text + CRLF when open. A failed write closes the log and leaves its
     // description for takeError(), so the failure surfaces once and logging stops.
-    void write(const QByteArray& record);
+    void write(QByteArrayView prefix, QByteArrayView text);
     QString takeError();
 
   private:

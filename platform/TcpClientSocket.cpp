@@ -26,6 +26,12 @@ TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::bytesWritten, this, &TcpClientSocket::onBytesWritten);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientSocket::onErrorOccurred);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientSocket::onDisconnected);
+    m_closeLimit.setSingleShot(true);
+    connect(&m_closeLimit, &QTimer::timeout, this, [this] {
+        if (m_socket.state() == QAbstractSocket::ClosingState) {
+            m_socket.abort();
+        }
+    });
 }
 
 TcpClientSocket::~TcpClientSocket() {
@@ -81,11 +87,9 @@ void TcpClientSocket::setIsOpen(bool open) {
     if (!open) {
         if (m_socket.state() == QAbstractSocket::ConnectedState) {
             m_socket.disconnectFromHost();
-            QTimer::singleShot(CloseLimitMs, &m_socket, [this] {
-                if (m_socket.state() == QAbstractSocket::ClosingState) {
-                    m_socket.abort();
-                }
-            });
+            if (m_socket.state() == QAbstractSocket::ClosingState) {
+                m_closeLimit.start(CloseLimitMs);
+            }
         } else if (m_socket.state() != QAbstractSocket::UnconnectedState) {
             m_socket.abort();
         }
@@ -101,6 +105,7 @@ void TcpClientSocket::setIsOpen(bool open) {
         throw TcpSocketError(AddressNotAvailable, QStringLiteral("Address not available"));
     }
     m_socket.abort();
+    m_closeLimit.stop();
     m_errorReported = false;
     m_connected = false;
     m_waitingForRoom = false;
@@ -120,9 +125,11 @@ void TcpClientSocket::SendText(const QByteArray& text) {
             throw TcpSocketError(errorNumber(m_socket.error()), m_socket.errorString());
         }
         m_acceptedByteCount = take;
-        // Pushes the bytes on to the system at once, so the room is free again when the
-        // system has taken them.
-        m_socket.flush();
+        // Half full: passed on to the system now, in one write, rather than only when the event
+        // loop next runs. Writing every small piece on its own would cost a system call each.
+        if (m_socket.bytesToWrite() * 2 >= outputCapacity()) {
+            m_socket.flush();
+        }
     }
     if (take < text.size()) {
         m_waitingForRoom = true;
@@ -133,12 +140,19 @@ void TcpClientSocket::SendText(const QByteArray& text) {
     }
 }
 
+qsizetype TcpClientSocket::outputCapacity() const {
+    return qsizetype(m_sendBufferBytes) * OutputPieces;
+}
+
 qsizetype TcpClientSocket::sendRoom() const {
-    return std::max<qsizetype>(0, m_sendBufferBytes - m_socket.bytesToWrite());
+    return std::max<qsizetype>(0, outputCapacity() - m_socket.bytesToWrite());
 }
 
 void TcpClientSocket::onConnected() {
     m_connected = true;
+    // Short command lines go out at once instead of waiting for the previous one's
+    // acknowledgement.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     emit OpenCompleted(0, okDescription());
 }
 
@@ -184,6 +198,7 @@ void TcpClientSocket::onErrorOccurred(QAbstractSocket::SocketError error) {
 }
 
 void TcpClientSocket::onDisconnected() {
+    m_closeLimit.stop();
     m_waitingForRoom = false;
     if (m_errorReported) {
         emit Closed(errorNumber(m_socket.error()), m_socket.errorString());

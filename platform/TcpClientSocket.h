@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A failure of the socket, with its error number and the platform's description.
 class TcpSocketError : public RuntimeFailure {
@@ -25,9 +26,10 @@ class TcpSocketError : public RuntimeFailure {
 // with lineComplete false, and the rest of that line follows in later notifications. Texts are
 // exchanged as UTF-8.
 //
-// Sending never blocks: the socket takes at most SendBufferBytes bytes of pending output. When
-// it cannot take all of a text it takes what fits, reports the count in AcceptedByteCount and
-// fails with WouldBlock; SendReady tells when to hand over the rest.
+// Sending never blocks: the socket holds at most OutputPieces × SendBufferBytes bytes of
+// output that the system has not taken yet, and passes it on in large writes. When it cannot
+// take all of a text it takes what fits, reports the count in AcceptedByteCount and fails with
+// WouldBlock; SendReady tells when to hand over the rest.
 class TcpClientSocket : public QObject {
     Q_OBJECT
   public:
@@ -40,6 +42,7 @@ class TcpClientSocket : public QObject {
     static constexpr int TimedOut = 10060;
     static constexpr int ConnectionRefused = 10061;
     static constexpr int HostNotFound = 11001;
+    static constexpr int OutputPieces = 16;
     // The description of an orderly open or close.
     static QString okDescription() { return QStringLiteral("OK"); }
 
@@ -57,8 +60,8 @@ class TcpClientSocket : public QObject {
     // Largest piece read from the connection at a time.
     int ReceiveBufferBytes() const { return m_receiveBufferBytes; }
     void setReceiveBufferBytes(int bytes);
-    // Largest amount of output the socket holds; also the largest text a caller should hand
-    // over in one piece.
+    // The largest text a caller should hand over in one piece; the socket holds OutputPieces
+    // such pieces.
     int SendBufferBytes() const { return m_sendBufferBytes; }
     void setSendBufferBytes(int bytes);
 
@@ -93,10 +96,12 @@ class TcpClientSocket : public QObject {
     void onErrorOccurred(QAbstractSocket::SocketError error);
     void onDisconnected();
     void handOverLines(const QByteArray& chunk);
+    qsizetype outputCapacity() const;
     qsizetype sendRoom() const;
     static int errorNumber(QAbstractSocket::SocketError error);
 
     QTcpSocket m_socket;
+    QTimer m_closeLimit;  // cuts a connection whose last output is never taken
     QString m_hostName;
     int m_port = 0;
     int m_receiveBufferBytes = 4096;

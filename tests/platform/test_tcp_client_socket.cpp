@@ -91,7 +91,7 @@ class TestTcpClientSocket : public QObject {
     void openReportsOkOrTheRefusal();
     void textArrivesLineByLine_data();
     void textArrivesLineByLine();
-    void sendTextTakesAtMostTheSendBuffer();
+    void sendTextTakesWhatFitsAndSaysWhenMoreFits();
     void sendWithoutConnectionFails();
     void closedReportsOkForAnOrderlyEnd();
 };
@@ -176,11 +176,12 @@ void TestTcpClientSocket::textArrivesLineByLine() {
     QCOMPARE(c.arrivals, arrivals);
 }
 
-void TestTcpClientSocket::sendTextTakesAtMostTheSendBuffer() {
+void TestTcpClientSocket::sendTextTakesWhatFitsAndSaysWhenMoreFits() {
     Connection c;
     QVERIFY(c.open());
     c.client.setSendBufferBytes(4096);
-    QByteArray text(10000, 'x');
+    const qsizetype capacity = qsizetype(TcpClientSocket::OutputPieces) * 4096;
+    QByteArray text(3 * capacity + 17, 'x');
     for (int i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('a' + i % 26);
     }
@@ -193,12 +194,12 @@ void TestTcpClientSocket::sendTextTakesAtMostTheSendBuffer() {
             break;
         }
         QCOMPARE(number, TcpClientSocket::WouldBlock);
-        QVERIFY(c.client.AcceptedByteCount() <= 4096);
+        QVERIFY(c.client.AcceptedByteCount() <= capacity);
         rest.remove(0, c.client.AcceptedByteCount());
         ++wouldBlocks;
         QVERIFY(ready.wait(5000));
     }
-    QVERIFY(wouldBlocks >= 2);
+    QVERIFY(wouldBlocks >= 3);
     QCOMPARE(c.serverReads(text.size()), text);
 }
 

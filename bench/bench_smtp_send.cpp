@@ -1,0 +1,127 @@
+// Sending a 1 MB body through the SMTP client (ServerDelay 0) to a scripted server on
+// loopback, measured against the time the same server takes to receive the same bytes from a
+// plain socket writer in the same run. The "ratio" counter is the client's time over the
+// writer's.
+
+#include "net/SmtpClient.h"
+#include "platform/EventWait.h"
+#include "platform/ScriptedPrompts.h"
+#include "shell/AppState.h"
+#include "shell/PlainMessage.h"
+#include "tests/fixtures/ScriptedSmtpServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString megabyteBody() {
+    QString body;
+    for (int line = 0; body.size() < 1024 * 1024; ++line) {
+        body += u"Line %1 of a long letter, filled up with text to a usual length."_s.arg(line);
+        body += CRLF;
+    }
+    return body;
+}
+
+void resetRecords(ScriptedSmtpServer& server) {
+    server.received.clear();
+    server.messages.clear();
+    server.connectionEnded = false;
+}
+
+bool waitForEnd(ScriptedSmtpServer& server) {
+    EventWait ended([&server] { return server.connectionEnded; });
+    ended.wakeOn(&server, &ScriptedSmtpServer::ended);
+    return ended.run(QDeadlineTimer(30000));
+}
+
+// Connects and writes every byte at once, throwing the replies away, until the server has
+// read the QUIT and closed. (A writer that closed first would have its connection reset by
+// the replies still coming, and the server would lose the rest of the bytes.)
+bool plainWrite(ScriptedSmtpServer& server, const QByteArray& bytes) {
+    QTcpSocket writer;
+    QObject::connect(&writer, &QTcpSocket::readyRead, [&writer] { writer.readAll(); });
+    EventWait connected([&writer] { return writer.state() == QAbstractSocket::ConnectedState; });
+    connected.wakeOn(&writer, &QTcpSocket::connected);
+    writer.connectToHost(QHostAddress::LocalHost, server.port());
+    if (!connected.run(QDeadlineTimer(5000))) {
+        return false;
+    }
+    writer.write(bytes);
+    return waitForEnd(server);
+}
+
+void BM_SmtpSendMegabyte(benchmark::State& state) {
+    ScriptedSmtpServer server;
+    server.greetWithHeloReply();
+    if (!server.listen()) {
+        state.SkipWithError("the scripted server cannot listen");
+        return;
+    }
+    AppState app;
+    app.ServerName = u"127.0.0.1"_s;
+    app.SmtpPort = server.port();
+    app.ServerDelay = 0;
+    app.EmailAddress = u"me@example.org"_s;
+    app.RealName = u"Me Myself"_s;
+    PlainMessage message;
+    message.setHeaderText(1, u"you@example.net"_s);
+    message.setHeaderText(2, u"A long letter"_s);
+    message.setBodyText(megabyteBody());
+    ScriptedPrompts prompts;
+    SmtpClient client(app, message, prompts);
+
+    double clientSeconds = 0;
+    double writerSeconds = 0;
+    for (auto _ : state) {
+        const QList<QByteArray> helo = server.replies.value("HELO");
+        resetRecords(server);
+        QElapsedTimer clock;
+        clock.start();
+        client.SendMail();
+        const bool clientDone = waitForEnd(server);
+        const double clientTime = clock.nsecsElapsed() / 1e9;
+        if (!clientDone || message.statusText() != u"Mail successfully sent."_s) {
+            state.SkipWithError("the send did not succeed");
+            return;
+        }
+        const QByteArray dialogue = server.received;
+        server.replies["HELO"] = helo;
+
+        resetRecords(server);
+        clock.restart();
+        const bool writerDone = plainWrite(server, dialogue);
+        const double writerTime = clock.nsecsElapsed() / 1e9;
+        if (!writerDone || server.received != dialogue) {
+            state.SkipWithError("the plain writer's bytes did not arrive");
+            return;
+        }
+        server.replies["HELO"] = helo;
+
+        state.SetIterationTime(clientTime);
+        clientSeconds += clientTime;
+        writerSeconds += writerTime;
+    }
+    state.counters["writer_ms"] =
+        benchmark::Counter(writerSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = clientSeconds / writerSeconds;
+    state.SetBytesProcessed(state.iterations() * message.bodyText().size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SmtpSendMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
