@@ -11,6 +11,7 @@
 #include "tools/nimbrel-pgp/CommandLine.h"
 #include "tools/nimbrel-pgp/FileNames.h"
 #include "tools/nimbrel-pgp/KeyRing.h"
+#include "tools/nimbrel-pgp/NamedRecipients.h"
 #include "tools/nimbrel-pgp/Operations.h"
 #include "tools/nimbrel-pgp/OutputFile.h"
 #include "tools/nimbrel-pgp/PgpFailure.h"
@@ -63,6 +64,31 @@ void sign(GpgME::Context& context, const PgpCommand& command, const GpgME::Data&
     throwIfFailed(context.sign(plain, output, mode).error(), QStringLiteral("Signing failed"));
 }
 
+// Encryption, signing or both with the keys chosen from the listed key ring.
+GpgME::Data throughKeyRing(const PgpCommand& command, Session& session, const QByteArray& plainText,
+                           const QByteArray& literalName) {
+    std::unique_ptr<GpgME::Context> context = session.newContext();
+    // Conventional encryption needs no key; the user IDs the program appends anyway are unused.
+    const std::vector<GpgME::Key> recipients =
+        command.encrypt ? recipientKeys(*context, command.operands.mid(1))
+                        : std::vector<GpgME::Key>();
+    if (command.sign) {
+        chooseSigningKey(*context, command.signingId);
+    }
+    context->setArmor(command.armour || command.clearSign);
+    context->setTextMode(command.textMode);
+
+    GpgME::Data plain(plainText.constData(), static_cast<size_t>(plainText.size()), true);
+    plain.setFileName(literalName.constData());
+    GpgME::Data output;
+    if (command.encrypt || command.conventional) {
+        encrypt(*context, command, recipients, plain, output);
+    } else {
+        sign(*context, command, plain, output);
+    }
+    return output;
+}
+
 }  // namespace
 
 int runEncryptOrSign(const PgpCommand& command, Session& session) {
@@ -72,28 +98,17 @@ int runEncryptOrSign(const PgpCommand& command, Session& session) {
     const QString input = command.operands.first();
     const QByteArray plainText = readInputFile(input);
     const bool armoured = command.armour || command.clearSign;
-
-    std::unique_ptr<GpgME::Context> context = session.newContext();
-    // Conventional encryption needs no key; the user IDs the program appends anyway are unused.
-    const std::vector<GpgME::Key> recipients =
-        command.encrypt ? recipientKeys(*context, command.operands.mid(1))
-                        : std::vector<GpgME::Key>();
-    if (command.sign) {
-        chooseSigningKey(*context, command.signingId);
-    }
-    context->setArmor(armoured);
-    context->setTextMode(command.textMode);
-
-    GpgME::Data plain(plainText.constData(), static_cast<size_t>(plainText.size()), true);
     const QByteArray literalName = command.eyesOnly
                                        ? QByteArray(EyesOnlyFileName)
                                        : QFile::encodeName(QFileInfo(input).fileName());
-    plain.setFileName(literalName.constData());
+
+    // Plain encryption to keys lets gpg find the keys in the same run; anything it cannot do
+    // that way takes the ring route.
     GpgME::Data output;
-    if (command.encrypt || command.conventional) {
-        encrypt(*context, command, recipients, plain, output);
-    } else {
-        sign(*context, command, plain, output);
+    const bool encryptOnly = command.encrypt && !command.sign && !command.conventional;
+    if (!encryptOnly || !encryptToNamedKeys(command.operands.mid(1), plainText, literalName,
+                                            armoured, command.textMode, output)) {
+        output = throughKeyRing(command, session, plainText, literalName);
     }
 
     const QString extension = armoured ? QStringLiteral(".asc") : QStringLiteral(".pgp");

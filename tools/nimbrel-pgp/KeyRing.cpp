@@ -1,9 +1,9 @@
 #include "tools/nimbrel-pgp/KeyRing.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <gpgme++/global.h>
 #include <gpgme++/keylistresult.h>
 
 #include "tools/nimbrel-pgp/PgpFailure.h"
@@ -31,14 +31,29 @@ bool usableFor(const GpgME::Key& key, KeyUse use) {
     return false;
 }
 
+QRegularExpressionMatch matchKeyIdForm(const QString& id) {
+    static const QRegularExpression keyIdForm(QStringLiteral("^0[xX]([0-9A-Fa-f]{8,40})$"));
+    return keyIdForm.match(id);
+}
+
+QString gnupgHome() {
+    // gpg's own rule; GPGME cannot be asked, since it runs without gpgconf.
+    const QString fromEnvironment = qEnvironmentVariable("GNUPGHOME");
+    return fromEnvironment.isEmpty() ? QDir::homePath() + QStringLiteral("/.gnupg")
+                                     : fromEnvironment;
+}
+
 }  // namespace
+
+bool isKeyIdForm(const QString& id) {
+    return matchKeyIdForm(id).hasMatch();
+}
 
 bool keyMatches(const QStringList& userIds, const QStringList& fingerprints, const QString& id) {
     if (id.isEmpty()) {
         return false;
     }
-    static const QRegularExpression keyIdForm(QStringLiteral("^0[xX]([0-9A-Fa-f]{8,40})$"));
-    const QRegularExpressionMatch keyId = keyIdForm.match(id);
+    const QRegularExpressionMatch keyId = matchKeyIdForm(id);
     if (keyId.hasMatch()) {
         for (const QString& fingerprint : fingerprints) {
             if (fingerprint.endsWith(keyId.captured(1), Qt::CaseInsensitive)) {
@@ -119,7 +134,7 @@ ListedKey listedKey(const GpgME::Key& key) {
 }
 
 QString keyRingFile() {
-    const QString home = QString::fromLocal8Bit(GpgME::dirInfo("homedir"));
+    const QString home = gnupgHome();
     const QString keybox = home + QStringLiteral("/pubring.kbx");
     const QString keyring = home + QStringLiteral("/pubring.gpg");
     return !QFileInfo::exists(keybox) && QFileInfo::exists(keyring) ? keyring : keybox;

@@ -18,6 +18,9 @@ enum class KeyUse { Any, Encrypt, Sign };
 // empty id names no key.
 bool keyMatches(const QStringList& userIds, const QStringList& fingerprints, const QString& id);
 
+// True when id has the "0x" key ID form, which also names keys by their fingerprints.
+bool isKeyIdForm(const QString& id);
+
 // All public keys, or the keys with a secret part; throws PgpFailure.
 std::vector<GpgME::Key> listKeys(GpgME::Context& context, bool secretOnly);
 
@@ -32,5 +35,6 @@ GpgME::Key findKey(const std::vector<GpgME::Key>& keys, const QString& id, KeyUs
 QStringList userIdsOf(const GpgME::Key& key);
 ListedKey listedKey(const GpgME::Key& key);
 
-// The public key ring file of the GnuPG home, for the listing's heading.
+// The public key ring file of the GnuPG home (GNUPGHOME, else ~/.gnupg), for the listing's
+// heading.
 QString keyRingFile();

@@ -5,6 +5,7 @@
 
 #include <gpgme++/engineinfo.h>
 #include <gpgme++/global.h>
+#include <gpgme.h>
 
 #include "tools/nimbrel-pgp/CommandLine.h"
 #include "tools/nimbrel-pgp/Operations.h"
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     try {
+        // Without this GPGME asks gpgconf for its folders and runs every engine it knows (gpg,
+        // gpgsm, gpgconf) for its version before the first operation: five programs per run, more
+        // than the one gpg run that does the work. gpg is then found on the search path, and the
+        // GnuPG home is gpg's own default (see keyRingFile()).
+        gpgme_set_global_flag("disable-gpgconf", "1");
         GpgME::initializeLibrary();
         return run(parseCommandLine(arguments));
     } catch (const PgpFailure& failure) {
