@@ -65,10 +65,10 @@ class SizeNotingEncryptor : public MessageEncryptor {
   public:
     SizeNotingEncryptor(PgpDriver& driver, const MessageModel& message)
         : m_driver(driver), m_message(message) {}
-    void EncryptMessage(const QString& userIds, const QString& options) override {
+    bool EncryptMessage(const QString& userIds, const QString& options) override {
         sizes.append(m_message.bodyText().toUtf8().size() + 2);  // the driver adds a CRLF
         recipients.append(userIds);
-        m_driver.EncryptMessage(userIds, options);
+        return m_driver.EncryptMessage(userIds, options);
     }
     QList<qsizetype> sizes;
     QStringList recipients;

@@ -43,7 +43,8 @@ class ChainBuild {
           m_prompts(prompts),
           m_encryptor(encryptor) {}
 
-    void run();
+    // True when the message was wrapped to the end and every layer asked for was encrypted.
+    bool run();
 
   private:
     bool checked(const char* item) const;
@@ -57,29 +58,31 @@ class ChainBuild {
     void insertLatentTime();
     void insertCutmarks();
     void insertReplacementSubject();
+    void encryptLayer(const QString& address);
 
     AppState& m_state;
     MessageModel& m_message;
     EngineDialogs& m_dialogs;
     Prompts& m_prompts;
     MessageEncryptor& m_encryptor;
+    bool m_everyLayerEncrypted = true;
 };
 
-void ChainBuild::run() {
+bool ChainBuild::run() {
     const QString header = destinationHeader();
     if (!askAdvancedOptions()) {
-        return;
+        return false;
     }
 
     const QString selector = m_message.selectorText();
     const bool single = selector != ChainSelection && selector != NoRemailer;
     if (single) {
         if (!wrapForSingleRemailer(header)) {
-            return;
+            return false;
         }
     } else if (selector == ChainSelection) {
         if (!wrapForChain()) {
-            return;
+            return false;
         }
     }
 
@@ -87,11 +90,12 @@ void ChainBuild::run() {
         replaceTo(selector);
     }
     if (single && checked("RemailersPGP")) {
-        m_encryptor.EncryptMessage(FirstWord(m_message.toText()), EncryptOptions);
+        encryptLayer(FirstWord(m_message.toText()));
         m_message.setCaretPosition(0);
         m_message.insertAtCaret(EncryptedLayerStart + CRLF);
     }
     FilterRemailerList(m_message, m_state);
+    return m_everyLayerEncrypted;
 }
 
 bool ChainBuild::checked(const char* item) const {
@@ -173,7 +177,7 @@ bool ChainBuild::wrapForChain() {
     insertForwardBlock(to);
     insertReplacementSubject();
     for (int k = hops; k >= 1; --k) {
-        m_encryptor.EncryptMessage(hopAddress(k), EncryptOptions);
+        encryptLayer(hopAddress(k));
         m_message.setCaretPosition(0);
         if (k != 1) {
             insertForwardBlock(hopAddress(k));
@@ -228,6 +232,14 @@ void ChainBuild::insertReplacementSubject() {
     }
 }
 
+// The build goes on after a layer that was not encrypted (the failure has been reported), but it
+// no longer counts as complete, so nothing sends the half-protected message on.
+void ChainBuild::encryptLayer(const QString& address) {
+    if (!m_encryptor.EncryptMessage(address, EncryptOptions)) {
+        m_everyLayerEncrypted = false;
+    }
+}
+
 }  // namespace
 
 ChainBuilder::ChainBuilder(AppState& state, MessageModel& message, EngineDialogs& dialogs,
@@ -238,6 +250,6 @@ ChainBuilder::ChainBuilder(AppState& state, MessageModel& message, EngineDialogs
       m_prompts(prompts),
       m_encryptor(encryptor) {}
 
-void ChainBuilder::BuildRemailerChain() {
-    ChainBuild(m_state, m_message, m_dialogs, m_prompts, m_encryptor).run();
+bool ChainBuilder::BuildRemailerChain() {
+    return ChainBuild(m_state, m_message, m_dialogs, m_prompts, m_encryptor).run();
 }

@@ -9,14 +9,17 @@ struct AppState;
 // Wraps the message in the main window for the selected remailer or chain: command blocks at
 // the top of the body, one encrypted layer per hop when "Encrypt to remailer(s)" is checked,
 // and the To: field replaced by the first hop.
+//
+// BuildRemailerChain is false when the build stopped (a dialog was cancelled) or a layer could
+// not be encrypted: the message is then not fit to be sent on to the remailers.
 class ChainBuilder {
-public:
+  public:
     ChainBuilder(AppState& state, MessageModel& message, EngineDialogs& dialogs, Prompts& prompts,
                  MessageEncryptor& encryptor);
 
-    void BuildRemailerChain();
+    bool BuildRemailerChain();
 
-private:
+  private:
     AppState& m_state;
     MessageModel& m_message;
     EngineDialogs& m_dialogs;

@@ -4,9 +4,10 @@
 
 // Encrypts the whole message body for a user ID with the given PGP option letters ("-eatw"),
 // replacing the body with the armoured text, or leaving it unchanged when key selection is
-// cancelled or the PGP run fails (which the implementation reports itself).
+// cancelled or the PGP run fails (which the implementation reports itself). True when the body
+// now holds the encrypted text.
 class MessageEncryptor {
-public:
+  public:
     virtual ~MessageEncryptor() = default;
-    virtual void EncryptMessage(const QString& userIds, const QString& options) = 0;
+    virtual bool EncryptMessage(const QString& userIds, const QString& options) = 0;
 };

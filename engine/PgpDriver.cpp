@@ -78,8 +78,10 @@ std::optional<QString> PgpDriver::chooseFile(const QString& title, const QString
     return chosen;
 }
 
-void PgpDriver::EncryptMessage(const QString& userIds, const QString& options) {
-    exclusively([&] { encryptMessageRun(userIds, options); });
+bool PgpDriver::EncryptMessage(const QString& userIds, const QString& options) {
+    bool encrypted = false;
+    exclusively([&] { encrypted = encryptMessageRun(userIds, options); });
+    return encrypted;
 }
 
 void PgpDriver::EncryptFile(const QString& userIds, const QString& options, const QString& file) {

@@ -45,13 +45,14 @@ QStringList bodyLines(QStringList armoured, bool obscured) {
 
 }  // namespace
 
-void PgpDriver::encryptMessageRun(const QString& userIds, const QString& options) {
+bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options) {
     const PgpTempFiles files(m_state);
     int stage = 1;
+    bool encrypted = false;
     try {
         const QString body = m_message.bodyText();
         if (!selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::Message)) {
-            return;
+            return false;
         }
         stage = 2;
         removeLeftover(files.asc(), false);
@@ -71,6 +72,7 @@ void PgpDriver::encryptMessageRun(const QString& userIds, const QString& options
         }
         stage = 5;
         m_message.setBodyText(withLineBreaks(bodyLines(armoured, obscured)));
+        encrypted = true;
         stage = 6;
         removeFile(files.asc());
     } catch (const RuntimeFailure& failure) {
@@ -79,6 +81,7 @@ void PgpDriver::encryptMessageRun(const QString& userIds, const QString& options
     }
     // PGP's w option wipes the plaintext; when PGP failed or did not, it is wiped here.
     wipeIfPresent(files.out());
+    return encrypted;
 }
 
 void PgpDriver::encryptFileRun(const QString& userIds, const QString& options,

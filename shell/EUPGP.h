@@ -151,7 +151,7 @@ class Form1 : public QMainWindow, public MessageModel {
     void registerCommands();
     void registerEngineCommands();
     void registerDialogCommands();
-    void buildRemailerChain();
+    bool buildRemailerChain();
     void sendMail();
     void onCommand(const QString& item);
     void setCommand(const char* item, std::function<void()> handler);

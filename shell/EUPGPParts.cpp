@@ -30,10 +30,8 @@ void Form1::attachParts(const Form1Parts& parts) {
     }
 }
 
-void Form1::buildRemailerChain() {
-    if (m_chainBuilder) {
-        m_chainBuilder->BuildRemailerChain();
-    }
+bool Form1::buildRemailerChain() {
+    return m_chainBuilder && m_chainBuilder->BuildRemailerChain();
 }
 
 void Form1::sendMail() {
@@ -69,8 +67,11 @@ void Form1::registerEngineCommands() {
         m_commands.ChooseNewsRoute(NewsNone);
     });
     setCommand("TransferAS", [this] {
-        buildRemailerChain();
-        sendMail();
+        // A stopped or half-encrypted build must not go out: it would reach the recipient or
+        // the first hop without the protection the user asked for.
+        if (buildRemailerChain()) {
+            sendMail();
+        }
     });
     setCommand("TransferAT", [this] { buildRemailerChain(); });
     setCommand("TransferSend", [this] { sendMail(); });

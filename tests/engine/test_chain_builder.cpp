@@ -105,6 +105,8 @@ class TestChainBuilder : public QObject {
     void stopsLeaveTheMessageAlone();
     void noRemailerOnlyRebuildsTheSelector();
     void staleCancelMarkerWithoutAdvancedOptions();
+    void layerNotEncryptedLeavesTheBuildIncomplete_data();
+    void layerNotEncryptedLeavesTheBuildIncomplete();
 };
 
 void TestChainBuilder::wrapsTheMessage_data() {
@@ -216,7 +218,7 @@ void TestChainBuilder::wrapsTheMessage() {
     f.dialogs.answerChainEditor(chain);
     f.prompts.inputAnswers.enqueue(password);
 
-    f.builder.BuildRemailerChain();
+    QVERIFY(f.builder.BuildRemailerChain());
 
     QCOMPARE(f.message.bodyText(), expectedBody);
     QCOMPARE(f.message.toText(), expectedTo);
@@ -314,7 +316,7 @@ void TestChainBuilder::stopsLeaveTheMessageAlone() {
     f.prompts.inputAnswers.enqueue(password);
     const QStringList selectorBefore = f.message.selectorItems();
 
-    f.builder.BuildRemailerChain();
+    QVERIFY(!f.builder.BuildRemailerChain());
 
     QCOMPARE(f.message.bodyText(), Body);
     QCOMPARE(f.message.toText(), R);
@@ -353,6 +355,38 @@ void TestChainBuilder::staleCancelMarkerWithoutAdvancedOptions() {
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(f.message.bodyText(), lines({fwd, rrt(R), {}}) + Body);
     QCOMPARE(f.message.toText(), M);
+}
+
+void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("encryptedTo");
+
+    QTest::newRow("single remailer") << entry(M) << M << QStringList{M};
+    QTest::newRow("middle hop of a chain")
+        << QStringLiteral("chain") << M2 << QStringList{M3, M2, M1};
+}
+
+// The failed layer has been reported; the build still runs to its end as before, but it says
+// that the message is not fit to be sent on.
+void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete() {
+    QFETCH(QString, selector);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, encryptedTo);
+
+    Fixture f(CypherpunkType, {QStringLiteral("RemailersPGP")}, selector, R);
+    f.dialogs.answerChainEditor({entry(M1), entry(M2), entry(M3)});
+    f.encryptor.refuse = {refused};
+
+    QVERIFY(!f.builder.BuildRemailerChain());
+
+    QStringList calledFor;
+    for (const ScriptedEncryptor::Call& call : f.encryptor.calls) {
+        calledFor.append(call.userIds);
+    }
+    QCOMPARE(calledFor, encryptedTo);
+    QVERIFY(f.message.bodyText().startsWith(lines({enc, encPgp, {}})));
+    QCOMPARE(f.message.selectorText(), QStringLiteral("none"));
 }
 
 QTEST_GUILESS_MAIN(TestChainBuilder)

@@ -143,7 +143,7 @@ void TestPgpEncrypt::tempFileBase() {
     };
     f.state.PgpTempFile = resolve(tempFile);
     f.message.setBodyText(Body);
-    f.driver.EncryptMessage(Bob, u"-eatw"_s);
+    QVERIFY(f.driver.EncryptMessage(Bob, u"-eatw"_s));
 
     QCOMPARE(f.runs().size(), 1);
     QCOMPARE(f.runs().first().at(2), resolve(base) + u".out"_s);
@@ -164,7 +164,7 @@ void TestPgpEncrypt::recipientMissingFromKeyList() {
     PgpFixture g;
     g.message.setBodyText(Body);
     g.dialogs.cancelKeyChooser();
-    g.driver.EncryptMessage(u"carol@nowhere.example"_s, u"-catw"_s);
+    QVERIFY(!g.driver.EncryptMessage(u"carol@nowhere.example"_s, u"-catw"_s));
     QCOMPARE(g.dialogs.timesShown(ScriptedEngineDialogs::Dialog::KeyChooser), 1);
     QVERIFY(g.runs().isEmpty());
     QCOMPARE(g.message.bodyText(), Body);
@@ -204,8 +204,11 @@ void TestPgpEncrypt::encryptToSelfQuoting() {
     f.state.OwnKeyId = ownKeyId;
     f.message.setBodyText(Body);
     const QString input = file ? f.writeFile(f.dir.filePath(u"in.txt"_s), "x") : QString();
-    file ? f.driver.EncryptFile(recipient, u"-eat"_s, input)
-         : f.driver.EncryptMessage(recipient, u"-eatw"_s);
+    if (file) {
+        f.driver.EncryptFile(recipient, u"-eat"_s, input);
+    } else {
+        QVERIFY(f.driver.EncryptMessage(recipient, u"-eatw"_s));
+    }
 
     const QString fileWord = file ? input : f.pgpFolder + u"/nimbrel.out"_s;
     QVERIFY2(f.runner.commandLines.first().endsWith(fileWord + u" "_s + lastText),

@@ -441,6 +441,56 @@ class TestForm1Commands : public QObject {
         QVERIFY(m_window->statusText() != QStringLiteral("e-mail status"));
     }
 
+    void appendAndSendNeedsACompleteBuild_data() {
+        QTest::addColumn<bool>("cancelAdvancedOptions");
+        QTest::addColumn<bool>("refuseEncryption");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("complete build") << false << false << true;
+        QTest::newRow("advanced options cancelled") << true << false << false;
+        QTest::newRow("layer not encrypted") << false << true << false;
+    }
+
+    // A build that stopped, or whose layer could not be encrypted, is not sent: it would reach
+    // the recipient or the first hop without the protection asked for.
+    void appendAndSendNeedsACompleteBuild() {
+        QFETCH(bool, cancelAdvancedOptions);
+        QFETCH(bool, refuseEncryption);
+        QFETCH(bool, sends);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        m_state->ServerName = QStringLiteral("127.0.0.1");
+        m_state->SmtpPort = server.serverPort();
+        SmtpClient smtp(*m_state, *m_window, *m_prompts);
+        Form1Parts parts;
+        parts.encryptor = m_encryptor.get();
+        parts.smtp = &smtp;
+        m_window->attachParts(parts);
+        int connections = 0;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            ++connections;
+            server.nextPendingConnection()->disconnectFromHost();
+        });
+
+        m_window->setToText(QStringLiteral("r@dest.example"));
+        m_window->setBodyText(QStringLiteral("Hello.\r\n"));
+        m_window->selectSelectorItem(2);  // the remailer, after "none" and "chain"
+        trigger("RemailersPGP");
+        m_window->selectSelectorItem(2);
+        if (cancelAdvancedOptions) {
+            trigger("RemailersLatent");
+            m_window->selectSelectorItem(2);
+            m_dialogs->cancelAdvancedOptions();
+        }
+        if (refuseEncryption) {
+            m_encryptor->refuse = {QStringLiteral("remailer@example.org")};
+        }
+        trigger("TransferAS");
+
+        QTRY_VERIFY(!smtp.isBusy());
+        QTest::qWait(100);
+        QCOMPARE(connections > 0, sends);
+    }
+
     void exitClosesTheWindow() {
         SmtpClient smtp(*m_state, *m_window, *m_prompts);
         Form1Parts parts;

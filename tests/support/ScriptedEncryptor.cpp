@@ -8,9 +8,11 @@ QString ScriptedEncryptor::armoured(const QString& userIds, const QString& body)
            body + QStringLiteral("-----END-----") + CRLF;
 }
 
-void ScriptedEncryptor::EncryptMessage(const QString& userIds, const QString& options) {
+bool ScriptedEncryptor::EncryptMessage(const QString& userIds, const QString& options) {
     calls.append({userIds, options});
-    if (!refuse.contains(userIds)) {
-        m_message.setBodyText(armoured(userIds, m_message.bodyText()));
+    if (refuse.contains(userIds)) {
+        return false;
     }
+    m_message.setBodyText(armoured(userIds, m_message.bodyText()));
+    return true;
 }

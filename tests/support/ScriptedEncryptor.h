@@ -24,7 +24,7 @@ class ScriptedEncryptor : public MessageEncryptor {
     // The text that stands for body encrypted to userIds.
     static QString armoured(const QString& userIds, const QString& body);
 
-    void EncryptMessage(const QString& userIds, const QString& options) override;
+    bool EncryptMessage(const QString& userIds, const QString& options) override;
 
     QList<Call> calls;
     QStringList refuse;
