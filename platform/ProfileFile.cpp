@@ -150,6 +150,10 @@ bool writeString(const QString& filePath, const QString& section, const QString&
         bool replaced = false;
         for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
             if (keyEquals(lines.at(i).text, key) >= 0) {
+                if (lines.at(i).text == entry) {
+                    // Already stored just so: the file stays as it is, unwritten.
+                    return true;
+                }
                 lines[i].text = entry;
                 replaced = true;
                 break;

@@ -5,6 +5,8 @@
 
 #include "platform/ProfileFile.h"
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,6 +15,12 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The file's inode: an atomic rewrite replaces it, leaving the file alone keeps it.
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QByteArray readBytes(const QString& path) {
@@ -33,6 +41,7 @@ class TestProfileFile : public QObject {
     void writes_data();
     void writes();
     void writtenValueReadsBack();
+    void unchangedValueLeavesTheFileUnwritten();
     void unreadableFileIsNeverReplaced();
     void writeIntoMissingFolderFails();
     void binaryAndHugeLinesSurvive();
@@ -164,6 +173,20 @@ void TestProfileFile::writtenValueReadsBack() {
     QVERIFY(ProfileFile::writeString(m_ini, u"NYMSRV"_s, u"nym"_s, u"anon"_s));
     QCOMPARE(ProfileFile::readString(m_ini, u"NYMSRV"_s, u"fullNym"_s), text);
     QCOMPARE(ProfileFile::readString(m_ini, u"nymsrv"_s, u"NYM"_s), u"anon"_s);
+}
+
+void TestProfileFile::unchangedValueLeavesTheFileUnwritten() {
+    writeBytes(m_ini, "[Mailer Info]\r\nHeader5=\r\nHeader6 = \r\n");
+    const ino_t before = inodeOf(m_ini);
+    QVERIFY(before != 0);
+
+    QVERIFY(ProfileFile::writeString(m_ini, u"Mailer Info"_s, u"Header5"_s, QString()));
+    QCOMPARE(inodeOf(m_ini), before);
+
+    // Another spelling of the same value is rewritten in the stored form.
+    QVERIFY(ProfileFile::writeString(m_ini, u"Mailer Info"_s, u"Header6"_s, QString()));
+    QVERIFY(inodeOf(m_ini) != before);
+    QCOMPARE(readBytes(m_ini), QByteArray("[Mailer Info]\r\nHeader5=\r\nHeader6=\r\n"));
 }
 
 // Tests run as root, where permission bits do not stop reading; a folder in the file's place
