@@ -1,0 +1,439 @@
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "platform/EventWait.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/tools/GnupgHome.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Recipient = u"reader@final.e2e.example"_s;
+const QString Subject = u"Plans for Tuesday"_s;
+const QStringList BodyLines{u"Meet me at the north gate at noon."_s, QString(),
+                            u"Bring the map."_s};
+const QString RemailerUserId = u"Bravo Remailer <mix@bravo.e2e.example>"_s;
+const QString RemailerAddress = u"mix@bravo.e2e.example"_s;
+const QString OwnUserId = u"Sam Sender <sam@e2e.example>"_s;
+const QString SenderAddress = u"sam@e2e.example"_s;
+const QString TempFileBase = u"nimbrel"_s;
+// Pause after each SMTP step whose reply is not awaited; short, as the server is local.
+constexpr double ServerDelaySeconds = 0.3;
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs a tool to its end in a nested event loop; a tool that hangs is killed at the limit.
+ToolRun runTool(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment,
+                std::chrono::seconds limit = std::chrono::seconds(60)) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    EventWait ended([&] { return process.state() == QProcess::NotRunning; });
+    ended.wakeOn(&process, &QProcess::finished);
+    ended.wakeOn(&process, &QProcess::errorOccurred);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!ended.run(QDeadlineTimer(limit))) {
+        process.kill();
+        process.waitForFinished();
+        run.errors = "timed out";
+        return run;
+    }
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    if (process.error() != QProcess::FailedToStart &&
+        process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    return run;
+}
+
+// Debian's python3-aiosmtpd belongs to the system's python3, which need not be the first
+// python3 on the search path.
+QString pythonWithAiosmtpd() {
+    for (const QString& python :
+         {u"/usr/bin/python3"_s, QStandardPaths::findExecutable(u"python3"_s)}) {
+        if (!python.isEmpty() && runTool(python, {u"-c"_s, u"import aiosmtpd"_s},
+                                         QProcessEnvironment::systemEnvironment())
+                                         .exitCode == 0) {
+            return python;
+        }
+    }
+    return QString();
+}
+
+// Ready means more than a listening port: the server answers a new connection with its
+// "220" greeting.
+bool greetsWithSmtp(quint16 port) {
+    QTcpSocket socket;
+    QByteArray greeting;
+    EventWait greeted([&] {
+        greeting += socket.readAll();
+        return greeting.contains('\n') || socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    greeted.wakeOn(&socket, &QTcpSocket::readyRead);
+    greeted.wakeOn(&socket, &QTcpSocket::errorOccurred);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    greeted.run(QDeadlineTimer(2000));
+    socket.abort();
+    return greeting.startsWith("220");
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString toolNeeded(const QString& name) {
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? name + u" is not installed (scripts/install-deps)"_s : QString();
+}
+
+}  // namespace
+
+// The whole program as a user meets it: the real executable under Xvfb with a window manager,
+// driven by keystrokes, wrapping a message for one remailer with real GnuPG and sending it to a
+// real SMTP server on a loopback port.
+class TestE2eSend : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void encryptedForRemailerArrivesAndDecrypts();
+
+  private:
+    void makeKeys();
+    void prepareHome();
+    void startSmtpServer();
+    void startProgram();
+    void composeAndAppend();
+    ToolRun xdotool(const QStringList& arguments);
+    void press(const QStringList& keys);
+    void type(const QString& text);
+    void appendInfoAndWaitForPgp();
+    bool takeScreenshot();
+    QProcessEnvironment programEnvironment() const;
+
+    QTemporaryDir m_root;
+    QString m_home;     // Nimbrel's program directory and settings folder, also its PGP directory
+    QString m_mailDir;  // where the SMTP server keeps what it received
+    GnupgHome m_userKeys;      // the sender's ring: own key and the remailer's public key
+    GnupgHome m_remailerKeys;  // the remailer's own secret key, nowhere else
+    QString m_python;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<QProcess> m_smtpServer;
+    quint16 m_smtpPort = 0;
+    std::unique_ptr<QProcess> m_program;
+    QString m_window;
+    bool m_failed = false;
+};
+
+void TestE2eSend::initTestCase() {
+    for (const QString& tool : {u"xdotool"_s, u"gpg"_s, u"gpgconf"_s, u"import"_s}) {
+        const QString missing = toolNeeded(tool);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+    for (const char* variable : {"NIMBREL_EXE", "NIMBREL_PGP", "NIMBREL_SOURCE_DIR"}) {
+        QVERIFY2(
+            !qEnvironmentVariable(variable).isEmpty(),
+            qPrintable(QLatin1String(variable) + u" must be set by the test's registration"_s));
+    }
+    QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_EXE")).isExecutable(), "nimbrel is not built");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_PGP")).isExecutable(),
+             "nimbrel-pgp is not built");
+    m_python = pythonWithAiosmtpd();
+    QVERIFY2(!m_python.isEmpty(),
+             "no python3 with aiosmtpd found; scripts/install-deps installs python3-aiosmtpd");
+    QVERIFY(m_root.isValid());
+    QVERIFY(m_userKeys.isValid() && m_remailerKeys.isValid());
+    m_home = m_root.filePath(u"home"_s);
+    m_mailDir = m_root.filePath(u"mail"_s);
+    QVERIFY(QDir().mkpath(m_home) && QDir().mkpath(m_mailDir));
+
+    m_xvfb = std::make_unique<XvfbServer>(true);
+    QVERIFY2(m_xvfb->error().isEmpty(), qPrintable(m_xvfb->error()));
+    for (auto step :
+         {&TestE2eSend::makeKeys, &TestE2eSend::prepareHome, &TestE2eSend::startSmtpServer}) {
+        (this->*step)();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+}
+
+// A failed run keeps its folder (home, received mail and a picture of the screen) for a look
+// afterwards.
+void TestE2eSend::cleanup() {
+    if (QTest::currentTestFailed()) {
+        m_failed = true;
+        takeScreenshot();
+    }
+}
+
+void TestE2eSend::cleanupTestCase() {
+    if (m_program && m_program->state() != QProcess::NotRunning) {
+        m_program->kill();
+        m_program->waitForFinished(5000);
+    }
+    if (m_smtpServer && m_smtpServer->state() != QProcess::NotRunning) {
+        m_smtpServer->terminate();
+        if (!m_smtpServer->waitForFinished(5000)) {
+            m_smtpServer->kill();
+            m_smtpServer->waitForFinished(5000);
+        }
+    }
+    if (m_failed || qEnvironmentVariableIsSet("NIMBREL_E2E_KEEP")) {
+        m_root.setAutoRemove(false);
+        qInfo("test files kept in %s", qPrintable(m_root.path()));
+    }
+}
+
+void TestE2eSend::makeKeys() {
+    QVERIFY(!m_userKeys.makeKey(OwnUserId, u"future-default"_s).isEmpty());
+    QVERIFY(!m_remailerKeys.makeKey(RemailerUserId, u"future-default"_s).isEmpty());
+    QByteArray publicKey;
+    QCOMPARE(m_remailerKeys.gpg({u"--armor"_s, u"--export"_s, RemailerAddress}, &publicKey), 0);
+    const QString keyFile = m_root.filePath(u"remailer.asc"_s);
+    QVERIFY(writeFile(keyFile, publicKey));
+    QCOMPARE(m_userKeys.gpg({u"--import"_s, keyFile}), 0);
+}
+
+void TestE2eSend::prepareHome() {
+    // The remailer list and capabilities the selector is built from; the program seeds the rest
+    // of its data files (launchers, EMAIL.TXT, help) itself when it starts.
+    const QString fixtures =
+        qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/tests/e2e/remailers/"_s;
+    for (const QString& name : {u"CPMAILERS.TXT"_s, u"RMINFO.TXT"_s}) {
+        QVERIFY(QFile::copy(fixtures + name, QDir(m_home).filePath(name)));
+    }
+    // Settings of a configured installation, so that no first-run dialog comes up.
+    const QString settings =
+        u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + OwnUserId +
+        u"\r\nPGPTempFile="_s + TempFileBase +
+        u"\r\n[Mailer Info]\r\nEmailer=Compose: (no subject)\r\nHeader1=To:\r\n"
+        u"Header2=Subject:\r\nHeader3=CC:\r\nHeader4=BCC:\r\n"
+        u"[Options]\r\nServerName=127.0.0.1\r\nServerDelay="_s +
+        QString::number(ServerDelaySeconds) + u"\r\nEmailAddress="_s + SenderAddress +
+        u"\r\nRealName=Sam Sender\r\n"_s;
+    QVERIFY(writeFile(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
+
+    // The key listing, made as the program's own listing makes it: the launcher with -kv.
+    const ToolRun listing =
+        runTool(qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/data/nmpgpx.pif"_s, {u"-kv"_s},
+                programEnvironment());
+    QVERIFY2(listing.exitCode == 0, listing.errors.constData());
+    QVERIFY2(listing.output.contains(RemailerUserId.toUtf8()), listing.output.constData());
+    QVERIFY(writeFile(QDir(m_home).filePath(u"PUBKEYS.OUT"_s), listing.output));
+}
+
+void TestE2eSend::startSmtpServer() {
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        m_smtpPort = probe.serverPort();
+    }
+    m_smtpServer = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The capture handler keeps each message byte for byte, with its envelope beside it.
+    environment.insert(u"PYTHONPATH"_s,
+                       qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/tests/fixtures"_s);
+    m_smtpServer->setProcessEnvironment(environment);
+    m_smtpServer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_smtpServer->start(m_python, {u"-m"_s, u"aiosmtpd"_s, u"-n"_s, u"-l"_s,
+                                   u"127.0.0.1:"_s + QString::number(m_smtpPort), u"-c"_s,
+                                   u"smtp_capture.Capture"_s, m_mailDir});
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        m_smtpServer->state() == QProcess::Running && greetsWithSmtp(m_smtpPort),
+        "aiosmtpd does not greet on its port", 20000);
+}
+
+QProcessEnvironment TestE2eSend::programEnvironment() const {
+    QProcessEnvironment environment = m_xvfb->environment();
+    const QProcessEnvironment keys = m_userKeys.environment();
+    environment.insert(u"GNUPGHOME"_s, keys.value(u"GNUPGHOME"_s));
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"NIMBREL_PGP"_s, qEnvironmentVariable("NIMBREL_PGP"));
+    environment.insert(u"NIMBREL_PGP_BATCH"_s, u"1"_s);
+    environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(m_smtpPort));
+    // The key listing goes through the launcher, never through a command interpreter, and
+    // nothing outside the test names another home or PGP directory.
+    for (const QString& name : {u"COMSPEC"_s, u"PGPPATH"_s, u"NIMBREL_HOME"_s}) {
+        environment.remove(name);
+    }
+    return environment;
+}
+
+void TestE2eSend::startProgram() {
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(programEnvironment());
+    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
+    QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        !(m_window = QString::fromLatin1(
+              xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel 2\\.5b$"_s})
+                  .output.trimmed()))
+             .isEmpty(),
+        "the main window \"Nimbrel 2.5b\" did not appear", 30000);
+    QVERIFY2(!m_window.contains(u'\n'), "more than one main window");
+    const ToolRun activated = xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+    QVERIFY2(activated.exitCode == 0, activated.errors.constData());
+}
+
+ToolRun TestE2eSend::xdotool(const QStringList& arguments) {
+    return runTool(u"xdotool"_s, arguments, m_xvfb->environment());
+}
+
+void TestE2eSend::press(const QStringList& keys) {
+    const ToolRun pressed = xdotool(QStringList{u"key"_s, u"--delay"_s, u"40"_s} + keys);
+    QVERIFY2(pressed.exitCode == 0, pressed.errors.constData());
+}
+
+void TestE2eSend::type(const QString& text) {
+    const ToolRun typed = xdotool({u"type"_s, u"--delay"_s, u"20"_s, text});
+    QVERIFY2(typed.exitCode == 0, typed.errors.constData());
+}
+
+// Ctrl+A runs "Append info to message"; its encryption is over once PGP has come and gone: from
+// the moment the plaintext file is written until the program deletes PGP's output, at least one
+// of the two files exists (PGP writes its output before it wipes the input).
+void TestE2eSend::appendInfoAndWaitForPgp() {
+    const QDir pgpDirectory(m_home);
+    const QString plaintext = pgpDirectory.filePath(TempFileBase + u".out"_s);
+    const QString armoured = pgpDirectory.filePath(TempFileBase + u".asc"_s);
+    QFileSystemWatcher watcher({m_home});
+    bool changed = false;
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&changed] { changed = true; });
+    press({u"ctrl+a"_s});
+    EventWait encrypted(
+        [&] { return changed && !QFile::exists(plaintext) && !QFile::exists(armoured); });
+    encrypted.wakeOn(&watcher, &QFileSystemWatcher::directoryChanged);
+    QVERIFY2(encrypted.run(QDeadlineTimer(std::chrono::seconds(60))),
+             "the PGP run of \"Append info to message\" did not finish");
+}
+
+bool TestE2eSend::takeScreenshot() {
+    const QString path = m_root.filePath(u"screen.png"_s);
+    return m_xvfb && m_xvfb->error().isEmpty() &&
+           runTool(u"import"_s, {u"-window"_s, u"root"_s, path}, m_xvfb->environment()).exitCode ==
+               0 &&
+           QFileInfo(path).size() > 0;
+}
+
+// Types the message, wraps it for the remailer with "Encrypt to remailer(s)" checked and waits
+// until the wrapping is done.
+void TestE2eSend::composeAndAppend() {
+    // The To: field has the focus when the window opens; Tab follows the header rows, then the
+    // remailer selector, the two buttons and the body.
+    type(Recipient);
+    press({u"Tab"_s});
+    type(Subject);
+    // Remailers > Advanced Cypherpunk > Encrypt to remailer(s), its first item. Checking it
+    // rebuilds the selector with the remailers that take PGP.
+    press({u"alt+r"_s, u"y"_s, u"Return"_s});
+    // CC:, BCC:, then the selector: "mix" finds the first offered entry starting so. The list
+    // holds mixer@charlie ahead of mix@bravo, but without "pgp" it is no longer offered.
+    press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
+    type(u"mix"_s);
+    press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
+    for (qsizetype i = 0; i < BodyLines.size(); ++i) {
+        if (i > 0) {
+            press({u"Return"_s});
+        }
+        if (!BodyLines.at(i).isEmpty()) {
+            type(BodyLines.at(i));
+        }
+    }
+    appendInfoAndWaitForPgp();
+}
+
+void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    composeAndAppend();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // Back from the body to the Send button, and press it.
+    press({u"shift+Tab"_s, u"space"_s});
+
+    const QString received = QDir(m_mailDir).filePath(u"message1.eml"_s);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(received), "no message reached the SMTP server", 60000);
+    const QJsonObject envelope =
+        QJsonDocument::fromJson(fileBytes(QDir(m_mailDir).filePath(u"message1.json"_s))).object();
+    QCOMPARE(envelope.value(u"from"_s).toString(), SenderAddress);
+    QCOMPARE(envelope.value(u"to"_s).toArray(), QJsonArray{RemailerAddress});
+
+    const QByteArray message = fileBytes(received);
+    const qsizetype headerEnd = message.indexOf("\r\n\r\n");
+    QVERIFY2(headerEnd > 0, message.constData());
+    const QByteArray headers = message.left(headerEnd + 2);
+    QVERIFY2(headers.contains("\r\nTo: " + RemailerAddress.toUtf8() + "\r\n"), headers.constData());
+    QVERIFY2(headers.contains("\r\nSubject: " + Subject.toUtf8() + "\r\n"), headers.constData());
+    // Without a Cc line the header block ends in one more empty line; then the encrypted layer.
+    const QByteArray body = message.mid(headerEnd + 4);
+    const QByteArray layer = "\r\n::\r\nEncrypted: PGP\r\n\r\n";
+    const QByteArray armourBegin = "-----BEGIN PGP MESSAGE-----\r\n";
+    QVERIFY2(body.startsWith(layer + armourBegin), body.constData());
+    const QByteArray armourEnd = "-----END PGP MESSAGE-----\r\n";
+    const qsizetype armourEndAt = body.indexOf(armourEnd);
+    QVERIFY2(armourEndAt > 0, body.constData());
+    QVERIFY2(body.mid(armourEndAt + armourEnd.size()).trimmed().isEmpty(), body.constData());
+    QVERIFY2(!message.contains(BodyLines.first().toUtf8()), "the body went out in the clear");
+
+    // Only the remailer's own key opens it, and inside is the block it obeys, then the body.
+    const QString armourFile = m_root.filePath(u"received.asc"_s);
+    QVERIFY(writeFile(armourFile,
+                      body.mid(layer.size(), armourEndAt + armourEnd.size() - layer.size())));
+    QByteArray plaintext;
+    QCOMPARE(m_remailerKeys.gpg({u"--decrypt"_s, armourFile}, &plaintext), 0);
+    const QString expected = u":: \r\nRequest-Remailing-To: "_s + Recipient + u"\r\n\r\n"_s +
+                             BodyLines.join(u"\r\n"_s) + u"\r\n"_s;
+    QCOMPARE(QString::fromUtf8(plaintext), expected);
+    QVERIFY2(m_userKeys.gpg({u"--decrypt"_s, armourFile}) != 0,
+             "the sender's ring could open a message meant for the remailer");
+
+    // The plaintext and PGP's output did not stay behind in the PGP directory.
+    QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase + u".out"_s)));
+    QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase + u".asc"_s)));
+
+    // The SMTP dialogue's last pauses (after the end of data and after QUIT) run out, then the
+    // window with "Mail successfully sent." is kept as a picture.
+    pauseSeconds(3 * ServerDelaySeconds + 1);
+    QVERIFY2(takeScreenshot(), "no picture of the screen");
+
+    // File > Exit ends the program normally.
+    press({u"alt+f"_s, u"x"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
+                              "E&xit did not end the program", 20000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestE2eSend)
+#include "test_e2e_send.moc"
