@@ -6,13 +6,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "platform/EventWait.h"
+#include "tests/support/CaptureSmtpServer.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/tools/GnupgHome.h"
 
@@ -64,37 +63,6 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
     return run;
 }
 
-// Debian's python3-aiosmtpd belongs to the system's python3, which need not be the first
-// python3 on the search path.
-QString pythonWithAiosmtpd() {
-    for (const QString& python :
-         {u"/usr/bin/python3"_s, QStandardPaths::findExecutable(u"python3"_s)}) {
-        if (!python.isEmpty() && runTool(python, {u"-c"_s, u"import aiosmtpd"_s},
-                                         QProcessEnvironment::systemEnvironment())
-                                         .exitCode == 0) {
-            return python;
-        }
-    }
-    return QString();
-}
-
-// Ready means more than a listening port: the server answers a new connection with its
-// "220" greeting.
-bool greetsWithSmtp(quint16 port) {
-    QTcpSocket socket;
-    QByteArray greeting;
-    EventWait greeted([&] {
-        greeting += socket.readAll();
-        return greeting.contains('\n') || socket.state() == QAbstractSocket::UnconnectedState;
-    });
-    greeted.wakeOn(&socket, &QTcpSocket::readyRead);
-    greeted.wakeOn(&socket, &QTcpSocket::errorOccurred);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    greeted.run(QDeadlineTimer(2000));
-    socket.abort();
-    return greeting.startsWith("220");
-}
-
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -142,10 +110,8 @@ class TestE2eSend : public QObject {
     QString m_mailDir;  // where the SMTP server keeps what it received
     GnupgHome m_userKeys;      // the sender's ring: own key and the remailer's public key
     GnupgHome m_remailerKeys;  // the remailer's own secret key, nowhere else
-    QString m_python;
     std::unique_ptr<XvfbServer> m_xvfb;
-    std::unique_ptr<QProcess> m_smtpServer;
-    quint16 m_smtpPort = 0;
+    CaptureSmtpServer m_smtpServer;
     std::unique_ptr<QProcess> m_program;
     QString m_window;
     bool m_failed = false;
@@ -164,9 +130,6 @@ void TestE2eSend::initTestCase() {
     QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_EXE")).isExecutable(), "nimbrel is not built");
     QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_PGP")).isExecutable(),
              "nimbrel-pgp is not built");
-    m_python = pythonWithAiosmtpd();
-    QVERIFY2(!m_python.isEmpty(),
-             "no python3 with aiosmtpd found; scripts/install-deps installs python3-aiosmtpd");
     QVERIFY(m_root.isValid());
     QVERIFY(m_userKeys.isValid() && m_remailerKeys.isValid());
     m_home = m_root.filePath(u"home"_s);
@@ -198,13 +161,7 @@ void TestE2eSend::cleanupTestCase() {
         m_program->kill();
         m_program->waitForFinished(5000);
     }
-    if (m_smtpServer && m_smtpServer->state() != QProcess::NotRunning) {
-        m_smtpServer->terminate();
-        if (!m_smtpServer->waitForFinished(5000)) {
-            m_smtpServer->kill();
-            m_smtpServer->waitForFinished(5000);
-        }
-    }
+    m_smtpServer.stop();
     if (m_failed || qEnvironmentVariableIsSet("NIMBREL_E2E_KEEP")) {
         m_root.setAutoRemove(false);
         qInfo("test files kept in %s", qPrintable(m_root.path()));
@@ -250,24 +207,8 @@ void TestE2eSend::prepareHome() {
 }
 
 void TestE2eSend::startSmtpServer() {
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        m_smtpPort = probe.serverPort();
-    }
-    m_smtpServer = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The capture handler keeps each message byte for byte, with its envelope beside it.
-    environment.insert(u"PYTHONPATH"_s,
-                       qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/tests/fixtures"_s);
-    m_smtpServer->setProcessEnvironment(environment);
-    m_smtpServer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_smtpServer->start(m_python, {u"-m"_s, u"aiosmtpd"_s, u"-n"_s, u"-l"_s,
-                                   u"127.0.0.1:"_s + QString::number(m_smtpPort), u"-c"_s,
-                                   u"smtp_capture.Capture"_s, m_mailDir});
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        m_smtpServer->state() == QProcess::Running && greetsWithSmtp(m_smtpPort),
-        "aiosmtpd does not greet on its port", 20000);
+    const QString error = m_smtpServer.start(m_mailDir);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 QProcessEnvironment TestE2eSend::programEnvironment() const {
@@ -277,7 +218,7 @@ QProcessEnvironment TestE2eSend::programEnvironment() const {
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     environment.insert(u"NIMBREL_PGP"_s, qEnvironmentVariable("NIMBREL_PGP"));
     environment.insert(u"NIMBREL_PGP_BATCH"_s, u"1"_s);
-    environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(m_smtpPort));
+    environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(m_smtpServer.port()));
     // The key listing goes through the launcher, never through a command interpreter, and
     // nothing outside the test names another home or PGP directory.
     for (const QString& name : {u"COMSPEC"_s, u"PGPPATH"_s, u"NIMBREL_HOME"_s}) {

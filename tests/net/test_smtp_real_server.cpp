@@ -1,58 +1,20 @@
 #include "net/SmtpClient.h"
-#include "platform/EventWait.h"
 #include "platform/ScriptedPrompts.h"
 #include "shell/AppState.h"
 #include "shell/PlainMessage.h"
+#include "tests/support/CaptureSmtpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The interpreter that has aiosmtpd: Debian's python3-aiosmtpd installs it for the system's
-// python3, which need not be the first python3 on the PATH.
-QString pythonWithAiosmtpd() {
-    QStringList candidates{u"/usr/bin/python3"_s, QStandardPaths::findExecutable(u"python3"_s)};
-    for (const QString& python : candidates) {
-        if (python.isEmpty() || !QFileInfo(python).isExecutable()) {
-            continue;
-        }
-        QProcess probe;
-        probe.start(python, {u"-c"_s, u"import aiosmtpd"_s});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0) {
-            return python;
-        }
-    }
-    return QString();
-}
-
-quint16 freeLoopbackPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-bool accepts(quint16 port) {
-    QTcpSocket socket;
-    EventWait wait([&] { return socket.state() == QAbstractSocket::ConnectedState; });
-    wait.wakeOn(&socket, &QTcpSocket::connected);
-    wait.wakeOn(&socket, &QTcpSocket::errorOccurred);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    const bool connected = wait.run(QDeadlineTimer(1000));
-    socket.abort();
-    return connected;
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -65,62 +27,31 @@ QByteArray readAll(const QString& path) {
 class TestSmtpRealServer : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void messageArrivesIntactToEveryRecipient();
 
   private:
-    QString m_python;
     std::unique_ptr<QTemporaryDir> m_mailDir;
-    std::unique_ptr<QProcess> m_server;
-    quint16 m_port = 0;
+    std::unique_ptr<CaptureSmtpServer> m_server;
 };
-
-void TestSmtpRealServer::initTestCase() {
-    m_python = pythonWithAiosmtpd();
-    QVERIFY2(!m_python.isEmpty(),
-             "no python3 with aiosmtpd found; scripts/install-deps installs python3-aiosmtpd");
-}
 
 void TestSmtpRealServer::init() {
     m_mailDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_mailDir->isValid());
-    m_port = freeLoopbackPort();
-    QVERIFY(m_port != 0);
-    m_server = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"PYTHONPATH"_s,
-                       qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/tests/fixtures"_s);
-    m_server->setProcessEnvironment(environment);
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->start(m_python, {u"-m"_s, u"aiosmtpd"_s, u"-n"_s, u"-l"_s,
-                               u"127.0.0.1:"_s + QString::number(m_port), u"-c"_s,
-                               u"smtp_capture.Capture"_s, m_mailDir->path()});
-    QVERIFY2(m_server->waitForStarted(10000), qPrintable(m_server->errorString()));
-    const QDeadlineTimer deadline(20000);
-    while (!accepts(m_port)) {
-        QVERIFY2(m_server->state() == QProcess::Running, "aiosmtpd ended at start");
-        QVERIFY2(!deadline.hasExpired(), "aiosmtpd does not accept connections");
-        pauseSeconds(0.1);
-    }
+    m_server = std::make_unique<CaptureSmtpServer>();
+    const QString error = m_server->start(m_mailDir->path());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestSmtpRealServer::cleanup() {
-    if (m_server) {
-        m_server->terminate();
-        if (!m_server->waitForFinished(5000)) {
-            m_server->kill();
-            m_server->waitForFinished(5000);
-        }
-    }
     m_server.reset();
 }
 
 void TestSmtpRealServer::messageArrivesIntactToEveryRecipient() {
     AppState state;
     state.ServerName = u"127.0.0.1"_s;
-    state.SmtpPort = m_port;
+    state.SmtpPort = m_server->port();
     state.ServerDelay = 0;
     state.EmailAddress = u"me@example.org"_s;
     state.RealName = u"Me Myself"_s;
