@@ -4,8 +4,10 @@
 
 #include "dialogs/EUGATE.h"
 #include "dialogs/EUPGPOP.h"
+#include "dialogs/EUSIG.h"
 #include "engine/ChainBuilder.h"
 #include "engine/PgpDriver.h"
+#include "net/EUFINGER.h"
 #include "net/EUOPT.h"
 #include "net/EUTRNOPT.h"
 #include "net/SmtpClient.h"
@@ -94,6 +96,14 @@ void Form1::registerDialogCommands() {
     setCommand("USENETGate", [this] {
         m_commands.ChooseNewsRoute(NewsGateway);
         Form9 dialog(m_state, *this, this);
+        dialog.exec();
+    });
+    setCommand("RemailersUpdate", [this] {
+        Form23 dialog(m_state.ProgramDirectory, m_prompts, Form23::defaultService(), this);
+        dialog.exec();
+    });
+    setCommand("EditOptions", [this] {
+        Form17 dialog(m_state, m_prompts, this);
         dialog.exec();
     });
     setCommand("FileOptions", [this] {

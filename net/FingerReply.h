@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The finger service's reply as the dialog shows it. The socket hands the reply over cut at line
+// feeds; a line that a notification completes gets its break, and the carriage return of a CRLF
+// (or a lone carriage return, as some servers end lines) becomes part of that break instead of a
+// second one. Pieces come back in text-document form, one '\n' per line break.
+class FingerReplyText {
+  public:
+    // The piece to append for one notification of the socket.
+    QString add(const QString& text, bool lineComplete);
+    // The break still held back when the reply ends with a carriage return; "" otherwise.
+    QString finish();
+
+  private:
+    // A carriage return at the end of an incomplete piece: its line feed may be in the next one.
+    bool m_heldReturn = false;
+};
+
+// Replaces finger.txt in the program directory with the text shown (document form), its lines
+// ending in CRLF and one more line end after it. Throws RuntimeFailure when it cannot be written.
+void SaveFingerText(const QString& programDirectory, const QString& documentText);
