@@ -17,6 +17,8 @@
 #include "dialogs/GuiEngineDialogs.h"
 #include "engine/PgpDriver.h"
 #include "net/SmtpClient.h"
+#include "nym/NymAccount.h"
+#include "nym/NymWizard.h"
 #include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
@@ -97,12 +99,15 @@ int main(int argc, char** argv) {
     X11WindowSystem windows;
     MenuSettings menuSettings(state, form1, settings);
     SmtpClient smtp(state, form1, prompts);
+    NymAccount nymAccount({state, form1, settings, prompts, engineDialogs, children, pgp, pgp});
+    NymWizard nymWizard(form1, nymAccount);
     form1.attachParts({.settings = &settings,
                        .menuSettings = &menuSettings,
                        .pgp = &pgp,
                        .encryptor = &pgp,
                        .windows = &windows,
-                       .smtp = &smtp});
+                       .smtp = &smtp,
+                       .nymWizard = &nymWizard});
     Form1Placement placement(form1);
     StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));

@@ -18,6 +18,7 @@ class EngineDialogs;
 class HelpViewer;
 class MenuSettings;
 class MessageEncryptor;
+class NymWizard;
 class PgpDriver;
 class Prompts;
 class QAction;
@@ -52,6 +53,7 @@ struct Form1Parts {
     MessageEncryptor* encryptor = nullptr;  // the chain builder's layers and the nym message
     WindowSystem* windows = nullptr;        // the transfer options' window list
     SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
+    NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
 };
 
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),

@@ -11,6 +11,7 @@
 #include "net/EUOPT.h"
 #include "net/EUTRNOPT.h"
 #include "net/SmtpClient.h"
+#include "nym/NymWizard.h"
 #include "shell/AppState.h"
 #include "shell/EUPGP.h"
 #include "shell/MenuSettings.h"
@@ -93,6 +94,11 @@ void Form1::registerEngineCommands() {
 }
 
 void Form1::registerDialogCommands() {
+    setCommand("TransferNym", [this] {
+        if (m_parts.nymWizard != nullptr) {
+            m_parts.nymWizard->Start();
+        }
+    });
     setCommand("USENETGate", [this] {
         m_commands.ChooseNewsRoute(NewsGateway);
         Form9 dialog(m_state, *this, this);
