@@ -1,6 +1,5 @@
 #include "net/SmtpBody.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,31 +9,33 @@ struct LineScan {
     qsizetype leadingDots = 0;  // lines that begin with "."
 };
 
-// Messages normally end every line in CRLF already: one memchr pass over the line feeds tells.
-// When every LF has a CR before it and there are as many CRs as LFs, every CR has its LF.
+const char* find(const char* from, const char* end, char c) {
+    return static_cast<const char*>(std::memchr(from, c, std::size_t(end - from)));
+}
+
+// Messages normally end every line in CRLF already, so the scan goes line by line with memchr:
+// a line is sound when the only CR before its LF is the one right before it. It stops at the
+// first bare line end, since the text is then rebuilt and scanned again.
 LineScan scanLines(const QByteArray& text) {
     LineScan scan;
-    const char* const begin = text.constData();
-    const char* const end = begin + text.size();
+    const char* const end = text.constData() + text.size();
     scan.leadingDots = text.startsWith('.') ? 1 : 0;
-    qsizetype lineFeeds = 0;
-    for (const char* at = begin; at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
-        if (!at) {
-            break;
+    for (const char* lineStart = text.constData();;) {
+        const char* const lineFeed = find(lineStart, end, '\n');
+        const char* const carriageReturn = find(lineStart, lineFeed ? lineFeed : end, '\r');
+        if (!lineFeed) {
+            scan.bareLineEnd = carriageReturn != nullptr;
+            return scan;
         }
-        ++lineFeeds;
-        if (at == begin || at[-1] != '\r') {
+        if (carriageReturn != lineFeed - 1) {
             scan.bareLineEnd = true;
+            return scan;
         }
-        if (at + 1 < end && at[1] == '.') {
+        lineStart = lineFeed + 1;
+        if (lineStart < end && *lineStart == '.') {
             ++scan.leadingDots;
         }
     }
-    if (std::count(begin, end, '\r') != lineFeeds) {
-        scan.bareLineEnd = true;
-    }
-    return scan;
 }
 
 QByteArray withCrlfLineEnds(const QByteArray& text) {
