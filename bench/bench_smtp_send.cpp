@@ -1,7 +1,9 @@
 // Sending a 1 MB body through the SMTP client (ServerDelay 0) to a scripted server on
 // loopback, measured against the time the same server takes to receive the same bytes from a
-// plain socket writer in the same run. The "ratio" counter is the client's time over the
-// writer's.
+// plain socket writer in the same run. Each iteration times both, from the start of the send to
+// the server's end of the connection; the bytes the server got from the client are what the
+// writer sends. The counters are medians over the iterations (a shared machine makes the means
+// wander): "client_ms", "writer_ms" and "ratio", the client's median over the writer's.
 
 #include "net/SmtpClient.h"
 #include "platform/EventWait.h"
@@ -15,6 +17,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,15 @@ bool plainWrite(ScriptedSmtpServer& server, const QByteArray& bytes) {
     return waitForEnd(server);
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 void BM_SmtpSendMegabyte(benchmark::State& state) {
     ScriptedSmtpServer server;
     server.greetWithHeloReply();
@@ -77,8 +90,8 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
     ScriptedPrompts prompts;
     SmtpClient client(app, message, prompts);
 
-    double clientSeconds = 0;
-    double writerSeconds = 0;
+    std::vector<double> clientSeconds;
+    std::vector<double> writerSeconds;
     for (auto _ : state) {
         const QList<QByteArray> helo = server.replies.value("HELO");
         resetRecords(server);
@@ -105,18 +118,25 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
         server.replies["HELO"] = helo;
 
         state.SetIterationTime(clientTime);
-        clientSeconds += clientTime;
-        writerSeconds += writerTime;
+        clientSeconds.push_back(clientTime);
+        writerSeconds.push_back(writerTime);
     }
-    state.counters["writer_ms"] =
-        benchmark::Counter(writerSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = clientSeconds / writerSeconds;
+    const double clientMedian = median(clientSeconds);
+    const double writerMedian = median(writerSeconds);
+    state.counters["client_ms"] = clientMedian * 1000;
+    state.counters["writer_ms"] = writerMedian * 1000;
+    state.counters["ratio"] = writerMedian > 0 ? clientMedian / writerMedian : 0;
     state.SetBytesProcessed(state.iterations() * message.bodyText().size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_SmtpSendMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The warm-up lets the allocator and the sockets' buffers reach their working sizes first.
+BENCHMARK(BM_SmtpSendMegabyte)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(3.0);
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
