@@ -20,8 +20,9 @@ struct TopLevelWindowList {
     bool ok() const { return error.isEmpty(); }
 };
 
-// The windows of other programs, as the transfer options and the hand-over to a mail program
-// see them. Without a window system every call fails cleanly with an error text.
+// The windows of other programs, as the transfer options, the hand-over to a mail program and
+// the Web pages see them. Without a window system every call fails cleanly: the list with an
+// error text, the other operations with a RuntimeFailure (platform/FailureReport.h).
 class WindowSystem {
   public:
     virtual ~WindowSystem() = default;
@@ -38,4 +39,22 @@ class WindowSystem {
         }
         return std::nullopt;
     }
+
+    // Makes the window the active one with the input focus (through the window manager when
+    // there is one). Throws RuntimeFailure when the window cannot be activated.
+    virtual void focusWindow(WindowId id) = 0;
+
+    // Puts the window at the top of the stacking order without moving or resizing it.
+    virtual void raiseWindow(WindowId id) = 0;
+
+    // Sends keystrokes written in the program's notation (platform/Keystrokes.h: "^v", "{TAB}",
+    // "+{TAB}", "~", "%s", ...) to whichever window is active, and returns once they have been
+    // processed. Our own event loop keeps running meanwhile, so another program's paste can ask
+    // us for the clipboard. Throws RuntimeFailure for malformed notation or when the keys
+    // cannot be sent.
+    virtual void sendKeys(const QString& keys) = 0;
+
+    // Activates the window whose title is exactly title. Throws RuntimeFailure when no window
+    // has that title or the list cannot be read.
+    void activateWindow(const QString& title);
 };

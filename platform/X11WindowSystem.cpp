@@ -1,6 +1,15 @@
 #include "platform/X11WindowSystem.h"
 
+#include "platform/EventWait.h"
+#include "platform/FailureReport.h"
+#include "platform/Keystrokes.h"
+#include "platform/X11Errors.h"
+#include "platform/X11KeySender.h"
+
 #include <QString>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 // Xlib defines macros such as None and Bool; it comes after every Qt and program header.
 #include <X11/Xatom.h>
@@ -8,25 +17,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// Xlib's default error handler ends the process. A window can vanish between listing it and
-// reading its title, so errors inside a listing are counted instead.
-int ignoredErrors = 0;
-int countError(Display*, XErrorEvent*) {
-    ++ignoredErrors;
-    return 0;
-}
-
-class ErrorTrap {
-  public:
-    ErrorTrap() : m_previous(XSetErrorHandler(countError)) {}
-    ~ErrorTrap() { XSetErrorHandler(m_previous); }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  private:
-    XErrorHandler m_previous;
-};
 
 // One property of a window as raw items; empty when the window does not have it.
 struct Property {
@@ -67,6 +57,8 @@ struct X11WindowSystem::Connection {
     Atom clientList = 0;
     Atom netWmName = 0;
     Atom utf8String = 0;
+    Atom activeWindow = 0;
+    Atom supportingWmCheck = 0;
 
     ~Connection() {
         if (display != nullptr) {
@@ -117,6 +109,42 @@ struct X11WindowSystem::Connection {
         return windows;
     }
 
+    // An EWMH window manager is running: it names its check window on the root window.
+    bool hasWindowManager() const {
+        return readProperty(display, DefaultRootWindow(display), supportingWmCheck, XA_WINDOW)
+                   .format == 32;
+    }
+
+    Window activeWindowId() const {
+        const Property active =
+            readProperty(display, DefaultRootWindow(display), activeWindow, XA_WINDOW);
+        return active.format == 32 && active.items == 1
+                   ? Window(*reinterpret_cast<const long*>(active.data.constData()))
+                   : Window(0);
+    }
+
+    Window focusedWindow() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus;
+    }
+
+    // Asks the window manager to activate the window, as a pager would, so that its
+    // focus-stealing rules let it through.
+    void requestActivation(Window window) const {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+    }
+
     // The root window's children, topmost first, as a desktop without a window manager has them.
     QList<Window> rootChildren() const {
         Window root = 0;
@@ -138,29 +166,55 @@ struct X11WindowSystem::Connection {
     }
 };
 
-X11WindowSystem::X11WindowSystem(QByteArray displayName) : m_displayName(std::move(displayName)) {}
+namespace {
+
+// How long the window manager gets to carry out an activation.
+constexpr std::chrono::milliseconds ActivationTimeout{3000};
+constexpr std::chrono::milliseconds ActivationPoll{20};
+
+const QString InvalidCall = QStringLiteral("Invalid procedure call or argument");
+
+}  // namespace
+
+X11WindowSystem::X11WindowSystem(QByteArray displayName, std::chrono::milliseconds settle)
+    : m_displayName(std::move(displayName)), m_settle(settle) {}
 
 X11WindowSystem::~X11WindowSystem() = default;
 
+QString X11WindowSystem::openConnection() {
+    if (m_connection) {
+        return {};
+    }
+    Display* display = XOpenDisplay(m_displayName.isEmpty() ? nullptr : m_displayName.constData());
+    if (display == nullptr) {
+        const QByteArray shown = m_displayName.isEmpty() ? qgetenv("DISPLAY") : m_displayName;
+        return QStringLiteral("Cannot open the X display \"%1\"")
+            .arg(QString::fromLocal8Bit(shown));
+    }
+    installX11ErrorHandler();
+    m_connection = std::make_unique<Connection>();
+    m_connection->display = display;
+    m_connection->clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    m_connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    m_connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    m_connection->activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    m_connection->supportingWmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    return {};
+}
+
+X11WindowSystem::Connection& X11WindowSystem::connection() {
+    if (const QString error = openConnection(); !error.isEmpty()) {
+        throw RuntimeFailure(error);
+    }
+    return *m_connection;
+}
+
 TopLevelWindowList X11WindowSystem::topLevelWindows() {
     TopLevelWindowList result;
-    if (!m_connection) {
-        Display* display =
-            XOpenDisplay(m_displayName.isEmpty() ? nullptr : m_displayName.constData());
-        if (display == nullptr) {
-            const QByteArray shown = m_displayName.isEmpty() ? qgetenv("DISPLAY") : m_displayName;
-            result.error = QStringLiteral("Cannot open the X display \"%1\"")
-                               .arg(QString::fromLocal8Bit(shown));
-            return result;
-        }
-        m_connection = std::make_unique<Connection>();
-        m_connection->display = display;
-        m_connection->clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-        m_connection->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-        m_connection->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    result.error = openConnection();
+    if (!result.ok()) {
+        return result;
     }
-
-    const ErrorTrap trap;
     QList<Window> windows = m_connection->managedWindows();
     if (windows.isEmpty()) {
         windows = m_connection->rootChildren();
@@ -168,7 +222,62 @@ TopLevelWindowList X11WindowSystem::topLevelWindows() {
     for (Window window : windows) {
         result.windows.append({WindowId(window), m_connection->title(window)});
     }
-    // Run the queued requests while the trap is still in place.
-    XSync(m_connection->display, False);
     return result;
+}
+
+void X11WindowSystem::focusWindow(WindowId id) {
+    const Connection& x = connection();
+    const auto window = Window(id);
+    const bool managed = x.hasWindowManager();
+    if (managed) {
+        x.requestActivation(window);
+    } else {
+        XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
+        XSync(x.display, False);
+    }
+    const auto active = [&x, window, managed] {
+        return (managed ? x.activeWindowId() : x.focusedWindow()) == window;
+    };
+    // The window manager acts when it gets to the request; the property tells when it has.
+    QTimer poll;
+    poll.start(ActivationPoll);
+    EventWait wait(active);
+    wait.wakeOn(&poll, &QTimer::timeout);
+    if (!wait.run(QDeadlineTimer(ActivationTimeout))) {
+        throw RuntimeFailure(InvalidCall);
+    }
+}
+
+void X11WindowSystem::raiseWindow(WindowId id) {
+    const Connection& x = connection();
+    XRaiseWindow(x.display, Window(id));
+    XSync(x.display, False);
+}
+
+void X11WindowSystem::sendKeys(const QString& keys) {
+    const KeystrokeParse parse = parseKeystrokes(keys);
+    if (!parse.ok()) {
+        throw RuntimeFailure(parse.error);
+    }
+    if (!m_keys) {
+        m_keys = std::make_unique<X11KeySender>(m_displayName);
+    }
+    // Sending blocks on the X server; our event loop must go on meanwhile, because the program
+    // that receives a paste asks us for the clipboard's text.
+    std::atomic<bool> done = false;
+    QString error;
+    const std::unique_ptr<QThread> worker(QThread::create([this, &parse, &error, &done] {
+        error = m_keys->send(parse.strokes);
+        done = true;
+    }));
+    EventWait wait([&done] { return done.load(); });
+    wait.wakeOn(worker.get(), &QThread::finished);
+    worker->start();
+    wait.run();
+    worker->wait();
+    if (!error.isEmpty()) {
+        throw RuntimeFailure(error);
+    }
+    // The keys are in the other program's queue; give it the time to act on them.
+    pauseSeconds(std::chrono::duration<double>(m_settle).count());
 }
