@@ -1,15 +1,13 @@
 #include "shell/StartupWindows.h"
 
 #include <QEvent>
-#include <QLabel>
-#include <QVBoxLayout>
 
+#include "dialogs/EULOAD.h"
 #include "dialogs/EUPGPOP.h"
 #include "net/EUOPT.h"
 #include "net/EUTRNOPT.h"
 #include "shell/EUPGP.h"
 #include "shell/MenuSettings.h"
-#include "shell/ProgramConstants.h"
 
 namespace {
 
@@ -25,18 +23,7 @@ StartupWindows::StartupWindows(const Services& services) : m_services(services) 
 StartupWindows::~StartupWindows() = default;
 
 void StartupWindows::showSplash() {
-    m_splash = std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
-    m_splash->setObjectName(QStringLiteral("Form12"));
-    auto* layout = new QVBoxLayout(m_splash.get());
-    auto* title = new QLabel(ProgramVersionTitle(), m_splash.get());
-    QFont font = title->font();
-    font.setPointSize(font.pointSize() * 2);
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("Private and anonymous e-mail"), m_splash.get()));
-    m_splash->setWindowTitle(ProgramVersionTitle());
+    m_splash = std::make_unique<Form12>();
     m_splash->show();
 }
 

@@ -17,7 +17,7 @@ class SettingsStore;
 class WindowSystem;
 struct AppState;
 
-// The windows start-up opens, for real: a plain splash window Form12 and the options dialogs
+// The windows start-up opens, for real: the splash window Form12 and the options dialogs
 // Form6, Form5 and Form7, shown modally over the main window.
 class StartupWindows : public StartupDialogs {
   public:

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class ClickableLabel;
+class Form14;
+class QPlainTextEdit;
+
+// Form2, "About Nimbrel": the program's texts, and the public keys of two contributors shown on
+// request in the key box Text1. A click on the version line opens the PGP command line window.
+class Form2 : public QDialog {
+    Q_OBJECT
+  public:
+    // commandLine is the PGP command line window, kept by the main window between openings;
+    // without one the version line does nothing.
+    explicit Form2(Form14* commandLine, QWidget* parent = nullptr);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    ClickableLabel* clickableLabel(const char* name, const QString& text);
+    void showKeyBlock(const QString& block);
+    void hideKeyBlock();
+    // The key box covers the texts between the description line and the credit lines.
+    void placeKeyBox();
+
+    Form14* m_commandLine;
+    QPlainTextEdit* m_text1 = nullptr;
+    QWidget* m_keyBoxTop = nullptr;
+    QWidget* m_keyBoxBottom = nullptr;
+};
