@@ -85,3 +85,8 @@ void Form23::Command2_Click() {
     }
     accept();
 }
+
+void Form23::done(int result) {
+    m_connection.stop();
+    QDialog::done(result);
+}

@@ -18,6 +18,11 @@ class Form23 : public QDialog {
     Form23(const QString& programDirectory, Prompts& prompts,
            const FingerService& service = defaultService(), QWidget* parent = nullptr);
 
+  protected:
+    // However the dialog closes, its connection ends with it, and a Get Info still waiting
+    // for the connection returns.
+    void done(int result) override;
+
   private:
     void Command1_Click();  // Get Info
     void Command2_Click();  // Done

@@ -76,7 +76,8 @@ class TestFinger : public QObject {
     void replyIsShownAndSaved_data();
     void replyIsShownAndSaved();
     void secondGetInfoAppends();
-    void doneWithoutGetInfoSavesOneLineEnd();
+    void leavingTheDialog_data();
+    void leavingTheDialog();
     void connectFailures_data();
     void connectFailures();
     void brokenConnectionKeepsWhatArrived();
@@ -187,16 +188,31 @@ void TestFinger::secondGetInfoAppends() {
     QCOMPARE(f.prompts.messageTexts(), QStringList());
 }
 
-void TestFinger::doneWithoutGetInfoSavesOneLineEnd() {
+// Done always writes the file, even with nothing fetched; leaving by Escape keeps the old one.
+void TestFinger::leavingTheDialog_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Done") << false << QByteArray("\r\n") << int(QDialog::Accepted);
+    QTest::newRow("Escape") << true << QByteArray("an older list\r\n") << int(QDialog::Rejected);
+}
+
+void TestFinger::leavingTheDialog() {
+    QFETCH(bool, escape);
+    QFETCH(QByteArray, saved);
+    QFETCH(int, result);
     FingerFixture f(loopback(closedPort()));
     QFile old(f.directory.filePath(u"finger.txt"_s));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("an older list\r\n");
     old.close();
+    f.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
 
-    press(*f.dialog, "Command2");
-    QCOMPARE(f.saved(), std::optional<QByteArray>("\r\n"));
-    QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
+    cancel(*f.dialog, "Command2", escape);
+    QCOMPARE(f.saved(), std::optional<QByteArray>(saved));
+    QCOMPARE(f.dialog->result(), result);
+    QVERIFY(!f.dialog->isVisible());
 }
 
 void TestFinger::connectFailures_data() {
