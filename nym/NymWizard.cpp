@@ -11,6 +11,23 @@
 
 #include <QScreen>
 
+#include <array>
+
+namespace {
+
+// Each window belongs to the main window and deletes itself when it closes.
+template <typename Window>
+QWidget* create(NymWizard& wizard) {
+    return new Window(wizard);
+}
+
+// The window of each step, in the order of NymStep.
+constexpr std::array<QWidget* (*)(NymWizard&), 6> windowOf = {
+    create<Form4>, create<Form18>, create<Form19>, create<Form20>, create<Form21>, create<Form22>,
+};
+
+}  // namespace
+
 NymWizard::NymWizard(Form1& mainWindow, NymAccount& account)
     : m_mainWindow(mainWindow), m_account(account) {
     QObject::connect(&m_account, &NymAccount::keyRingRunChanged, &m_mainWindow, &Form1::setPgpBusy);
@@ -21,29 +38,7 @@ void NymWizard::Start() {
 }
 
 void NymWizard::open(NymStep step) {
-    // Each window belongs to the main window and deletes itself when it closes.
-    QWidget* window = nullptr;
-    switch (step) {
-        case NymStep::Intro:
-            window = new Form4(*this);
-            break;
-        case NymStep::Nym:
-            window = new Form18(*this);
-            break;
-        case NymStep::ReplyAddress:
-            window = new Form19(*this);
-            break;
-        case NymStep::Route:
-            window = new Form20(*this);
-            break;
-        case NymStep::Passphrase:
-            window = new Form21(*this);
-            break;
-        case NymStep::Request:
-            window = new Form22(*this);
-            break;
-    }
-    window->show();
+    windowOf[static_cast<std::size_t>(step)](*this)->show();
 }
 
 std::optional<QPoint> NymWizard::besideMainWindow(int screenWidthTwips, const QRect& mainFrame) {

@@ -51,7 +51,8 @@ struct Fixture {
     NymAccount account{{pgp.state, pgp.message, settings, pgp.prompts, pgp.dialogs, pgp.runner,
                         pgp.driver, encryptor}};
 
-    Fixture() {
+    // withNym: step 1 and 4 done, with the nym "jdoe" and Passphrase.
+    explicit Fixture(bool withNym = true) {
         pgp.state.SettingsFilePath = pgp.dir.filePath(u"NIMBREL.INI"_s);
         pgp.state.List1 = {entry(M)};
         pgp.state.RemailerCaps = {u"<"_s + M + u"> cpunk eric pgp latent cut hash"_s};
@@ -59,8 +60,10 @@ struct Fixture {
         pgp.message.setToText(R);
         pgp.message.setBodyText(OldBody);
         pgp.message.setSelectorText(u"none"_s);
-        QVERIFY(account.StoreNym(u"jdoe"_s, u"John Doe"_s));
-        account.SetPassphrase(Passphrase);
+        if (withNym) {
+            QVERIFY(account.StoreNym(u"jdoe"_s, u"John Doe"_s));
+            account.SetPassphrase(Passphrase);
+        }
     }
 
     QByteArray settingsFile() const {
@@ -102,21 +105,15 @@ void TestNymAccount::storesTheNym() {
     QFETCH(QString, nym);
     QFETCH(QString, fullNym);
     QFETCH(bool, stored);
-    PgpFixture pgp;
-    pgp.state.SettingsFilePath = pgp.dir.filePath(u"NIMBREL.INI"_s);
-    SettingsStore settings(pgp.state, pgp.prompts);
-    ScriptedEncryptor encryptor(pgp.message);
-    NymAccount account({pgp.state, pgp.message, settings, pgp.prompts, pgp.dialogs, pgp.runner,
-                        pgp.driver, encryptor});
+    Fixture f(false);
+    const PgpFixture& pgp = f.pgp;
 
-    QCOMPARE(account.StoreNym(nym, fullNym), stored);
+    QCOMPARE(f.account.StoreNym(nym, fullNym), stored);
     QCOMPARE(pgp.state.NymName, nym);
     QCOMPARE(pgp.state.NymFullName, fullNym);
     if (stored) {
         QVERIFY(pgp.prompts.records.isEmpty());
-        QFile file(pgp.state.SettingsFilePath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()).remove(u'\r'),
+        QCOMPARE(QString::fromUtf8(f.settingsFile()).remove(u'\r'),
                  u"[NYMSRV]\nnym="_s + nym + u"\nfullNym="_s + fullNym + u"\n"_s);
     } else {
         QCOMPARE(pgp.prompts.records.size(), 1);
