@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "dialogs/EUCMND.h"
 #include "dialogs/GuiEngineDialogs.h"
 #include "engine/PgpDriver.h"
 #include "net/SmtpClient.h"
@@ -101,13 +102,15 @@ int main(int argc, char** argv) {
     SmtpClient smtp(state, form1, prompts);
     NymAccount nymAccount({state, form1, settings, prompts, engineDialogs, children, pgp, pgp});
     NymWizard nymWizard(form1, nymAccount);
+    Form14 pgpCommandLine(state, pgp, children, engineDialogs, prompts, &form1);
     form1.attachParts({.settings = &settings,
                        .menuSettings = &menuSettings,
                        .pgp = &pgp,
                        .encryptor = &pgp,
                        .windows = &windows,
                        .smtp = &smtp,
-                       .nymWizard = &nymWizard});
+                       .nymWizard = &nymWizard,
+                       .pgpCommandLine = &pgpCommandLine});
     Form1Placement placement(form1);
     StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));

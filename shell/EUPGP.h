@@ -15,6 +15,7 @@ class ChainBuilder;
 class ClickableLabel;
 class Clipboard;
 class EngineDialogs;
+class Form14;
 class HelpViewer;
 class MenuSettings;
 class MessageEncryptor;
@@ -54,6 +55,7 @@ struct Form1Parts {
     WindowSystem* windows = nullptr;        // the transfer options' window list
     SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
     NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
+    Form14* pgpCommandLine = nullptr;       // the About window's PGP command line
 };
 
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),

@@ -2,6 +2,7 @@
 // PGP driver, the SMTP client, the settings and the options dialogs. Each looks for its part
 // when it runs, so a part attached later is used from then on.
 
+#include "dialogs/EUABT.h"
 #include "dialogs/EUGATE.h"
 #include "dialogs/EUPGPOP.h"
 #include "dialogs/EUSIG.h"
@@ -94,6 +95,10 @@ void Form1::registerEngineCommands() {
 }
 
 void Form1::registerDialogCommands() {
+    setCommand("HelpAbout", [this] {
+        Form2 dialog(m_parts.pgpCommandLine, this);
+        dialog.exec();
+    });
     setCommand("TransferNym", [this] {
         if (m_parts.nymWizard != nullptr) {
             m_parts.nymWizard->Start();

@@ -2,7 +2,9 @@
 // PGP command line window.
 #include "dialogs/EUABT.h"
 #include "dialogs/EUCMND.h"
+#include "platform/HelpViewer.h"
 #include "shell/BodyText.h"
+#include "shell/EUPGP.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/engine/test_pgp_fixture.h"
 #include "tests/support/WidgetLookup.h"
@@ -62,6 +64,7 @@ class TestAbout : public QObject {
     void keyBoxStaysForKeysThatTypeNothing();
     void versionLineOpensTheKeptCommandLineWindow();
     void okCloses();
+    void helpAboutOpensItOverTheMainWindow();
 };
 
 void TestAbout::showsItsTexts_data() {
@@ -270,6 +273,39 @@ void TestAbout::okCloses() {
     });
     QCOMPARE(about.exec(), int(QDialog::Accepted));
     QVERIFY(answer.answered());
+}
+
+// The Help menu's "About..." item, and from there the main window's PGP command line window.
+void TestAbout::helpAboutOpensItOverTheMainWindow() {
+    PgpFixture pgp;
+    RecordingHelpViewer help;
+    Form1 window({pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs});
+    QPointer<Form14> commandLine =
+        new Form14(pgp.state, pgp.driver, pgp.runner, pgp.dialogs, pgp.prompts, &window);
+    Form1Parts parts;
+    parts.pgpCommandLine = commandLine;
+    window.attachParts(parts);
+
+    QPointer<QDialog> about;
+    QString aboutTitle;
+    bool commandLineShown = false;
+    ModalAnswer answers(
+        {[&](QDialog& shown) {
+             about = &shown;
+             aboutTitle = shown.windowTitle();
+             clickLabel(shown, "Label1");
+             QTest::mouseClick(control<QPushButton>(shown, "Command1"), Qt::LeftButton);
+         },
+         [&](QDialog& shown) {
+             commandLineShown = &shown == commandLine.data();
+             QTest::mouseClick(control<QPushButton>(shown, "Command2"), Qt::LeftButton);
+         }});
+    window.menuAction(u"HelpAbout"_s)->trigger();
+    QVERIFY(answers.answered());
+    QCOMPARE(aboutTitle, u"About Nimbrel"_s);
+    QVERIFY(commandLineShown);
+    QVERIFY2(about.isNull(), "the About window is destroyed when it closes");
+    QVERIFY(!commandLine.isNull());
 }
 
 QTEST_MAIN(TestAbout)
