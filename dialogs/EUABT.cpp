@@ -38,6 +38,12 @@ const QString SecondContributorKey = QStringLiteral(
     "=vDTv\r\n"
     "-----END PGP PUBLIC KEY BLOCK-----\r\n");
 
+void emphasise(QWidget* text, void (QFont::*style)(bool)) {
+    QFont font = text->font();
+    (font.*style)(true);
+    text->setFont(font);
+}
+
 // Wide enough for a line of radix-64 key data in the key box.
 constexpr int KeyBoxColumns = 68;
 
@@ -51,9 +57,6 @@ Form2::Form2(Form14* commandLine, QWidget* parent) : QDialog(parent), m_commandL
     ClickableLabel* Label1 = clickableLabel(
         "Label1", QStringLiteral("Your mail is nobody else's business.  ") + ProgramVersionTitle() +
                       QStringLiteral(", released 12 May 1997"));
-    QFont versionFont = Label1->font();
-    versionFont.setBold(true);
-    Label1->setFont(versionFont);
     ClickableLabel* Label9 = clickableLabel(
         "Label9", QStringLiteral("Nimbrel is as an anonymous remailer/PGP utility for Windows "
                                  "e-mail, that helps to keep your communications private."));
@@ -76,15 +79,15 @@ Form2::Form2(Form14* commandLine, QWidget* parent) : QDialog(parent), m_commandL
                                  "5C 0E 93 A1 47 D2 6B 18  F4 2A 7E 91 0C 3D B6 55"));
     ClickableLabel* Label5 = clickableLabel(
         "Label5", QStringLiteral("Strong cryptography lets a sealed letter stay sealed."));
-    QFont mottoFont = Label5->font();
-    mottoFont.setItalic(true);
-    Label5->setFont(mottoFont);
     ClickableLabel* Label10 = clickableLabel(
         "Label10", QStringLiteral("Thanks to Tomas Verlaine for testing remailer chains "
                                   "(click here for his public key)"));
     ClickableLabel* Label8 = clickableLabel(
         "Label8", QStringLiteral("Thanks to Jon Halvorsen for his help with the nym server "
                                  "(click here for his public key)"));
+
+    emphasise(Label1, &QFont::setBold);
+    emphasise(Label5, &QFont::setItalic);
 
     m_text1 = new QPlainTextEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
