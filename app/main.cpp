@@ -17,6 +17,7 @@
 #include "dialogs/EUCMND.h"
 #include "dialogs/GuiEngineDialogs.h"
 #include "engine/PgpDriver.h"
+#include "engine/WebPages.h"
 #include "net/SmtpClient.h"
 #include "nym/NymAccount.h"
 #include "nym/NymWizard.h"
@@ -29,6 +30,7 @@
 #include "platform/X11WindowSystem.h"
 #include "shell/AppState.h"
 #include "shell/EUPGP.h"
+#include "shell/EUPGPWeb.h"
 #include "shell/MenuSettings.h"
 #include "shell/ProgramHome.h"
 #include "shell/SettingsStore.h"
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
     NymAccount nymAccount({state, form1, settings, prompts, engineDialogs, children, pgp, pgp});
     NymWizard nymWizard(form1, nymAccount);
     Form14 pgpCommandLine(state, pgp, children, engineDialogs, prompts, &form1);
+    Form1WebMenu webMenu(form1);
+    SystemBrowserStarter browserStarter;
+    WebPages webPages({state, webMenu, prompts, clipboard, windows, browserStarter});
     form1.attachParts({.settings = &settings,
                        .menuSettings = &menuSettings,
                        .pgp = &pgp,
@@ -110,12 +115,14 @@ int main(int argc, char** argv) {
                        .windows = &windows,
                        .smtp = &smtp,
                        .nymWizard = &nymWizard,
-                       .pgpCommandLine = &pgpCommandLine});
+                       .pgpCommandLine = &pgpCommandLine,
+                       .web = &webPages});
     Form1Placement placement(form1);
     StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
     Startup startup(
-        {state, form1, placement, settings, menuSettings, pgp, smtp, prompts, startupWindows},
+        {state, form1, placement, settings, menuSettings, pgp, smtp, prompts, startupWindows,
+         &webPages},
         noSplash ? 0.0 : Startup::DefaultSplashSeconds);
 
     // The screenshot is taken on a timer started now, so that it also comes when a first run

@@ -31,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class SettingsStore;
 class SmtpClient;
+class WebPages;
 class WindowSystem;
 struct AppState;
 struct MenuItemDesign;
@@ -56,6 +57,7 @@ struct Form1Parts {
     SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
     NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
     Form14* pgpCommandLine = nullptr;       // the About window's PGP command line
+    WebPages* web = nullptr;                // the Web menu's pages
 };
 
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),

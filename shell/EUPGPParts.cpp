@@ -6,8 +6,10 @@
 #include "dialogs/EUGATE.h"
 #include "dialogs/EUPGPOP.h"
 #include "dialogs/EUSIG.h"
+#include "dialogs/WEBOPT.h"
 #include "engine/ChainBuilder.h"
 #include "engine/PgpDriver.h"
+#include "engine/WebPages.h"
 #include "net/EUFINGER.h"
 #include "net/EUOPT.h"
 #include "net/EUTRNOPT.h"
@@ -95,6 +97,19 @@ void Form1::registerEngineCommands() {
 }
 
 void Form1::registerDialogCommands() {
+    setCommand("WebOptions", [this] {
+        if (m_parts.settings != nullptr) {
+            Form15 dialog(m_state, *m_parts.settings, m_help, this);
+            dialog.exec();
+        }
+    });
+    // The design item is element 1 of the Web1 array; the others signal their number.
+    setCommand("Web1", [this] { emit webItemTriggered(1); });
+    connect(this, &Form1::webItemTriggered, this, [this](int index) {
+        if (m_parts.web != nullptr) {
+            m_parts.web->Web1_Click(index);
+        }
+    });
     setCommand("HelpAbout", [this] {
         Form2 dialog(m_parts.pgpCommandLine, this);
         dialog.exec();

@@ -6,6 +6,7 @@
 #include "engine/HeaderLabels.h"
 #include "engine/PgpDriver.h"
 #include "engine/TextHelpers.h"
+#include "engine/WebPages.h"
 #include "net/SmtpClient.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
@@ -212,6 +213,9 @@ void Startup::finishLayout() {
     m_services.menuSettings.LoadMenuSettings();
     waitUntil(m_splashUntil);
     ApplyHeaderLabels(message, m_services.state);
+    if (m_services.webPages != nullptr) {
+        m_services.webPages->LoadWebMenu();
+    }
 }
 
 void Startup::reportLoadError(const QString& description) {

@@ -10,6 +10,7 @@ class Prompts;
 class SettingsStore;
 class SmtpClient;
 class StartupDialogs;
+class WebPages;
 struct AppState;
 
 // The main window as start-up places it, in twips.
@@ -35,6 +36,7 @@ struct StartupServices {
     SmtpClient& smtp;  // its log is opened when "SMTPLog" is set
     Prompts& prompts;
     StartupDialogs& dialogs;
+    WebPages* webPages = nullptr;  // the Web menu, built last from URLS.TXT
 };
 
 // The main window's load step: fills the in-memory settings from NIMBREL.INI (writing back the
