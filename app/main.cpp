@@ -16,6 +16,7 @@
 
 #include "dialogs/EUCMND.h"
 #include "dialogs/GuiEngineDialogs.h"
+#include "engine/MailHandOver.h"
 #include "engine/PgpDriver.h"
 #include "engine/WebPages.h"
 #include "net/SmtpClient.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     Form1WebMenu webMenu(form1);
     SystemBrowserStarter browserStarter;
     WebPages webPages({state, webMenu, prompts, clipboard, windows, browserStarter});
+    MailHandOver mailHandOver({state, form1, clipboard, windows, prompts});
     form1.attachParts({.settings = &settings,
                        .menuSettings = &menuSettings,
                        .pgp = &pgp,
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
                        .smtp = &smtp,
                        .nymWizard = &nymWizard,
                        .pgpCommandLine = &pgpCommandLine,
-                       .web = &webPages});
+                       .web = &webPages,
+                       .mailHandOver = &mailHandOver});
     Form1Placement placement(form1);
     StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));

@@ -18,6 +18,7 @@ class EngineDialogs;
 class Form14;
 class HelpViewer;
 class MenuSettings;
+class MailHandOver;
 class MessageEncryptor;
 class NymWizard;
 class PgpDriver;
@@ -58,6 +59,7 @@ struct Form1Parts {
     NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
     Form14* pgpCommandLine = nullptr;       // the About window's PGP command line
     WebPages* web = nullptr;                // the Web menu's pages
+    MailHandOver* mailHandOver = nullptr;   // "Transfer to e-mail app"
 };
 
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),

@@ -8,6 +8,7 @@
 #include "dialogs/EUSIG.h"
 #include "dialogs/WEBOPT.h"
 #include "engine/ChainBuilder.h"
+#include "engine/MailHandOver.h"
 #include "engine/PgpDriver.h"
 #include "engine/WebPages.h"
 #include "net/EUFINGER.h"
@@ -79,7 +80,18 @@ void Form1::registerEngineCommands() {
             sendMail();
         }
     });
-    setCommand("TransferAT", [this] { buildRemailerChain(); });
+    const auto transferToMailer = [this] {
+        if (m_parts.mailHandOver != nullptr) {
+            m_parts.mailHandOver->TransferToMailer();
+        }
+    };
+    setCommand("TransferEu", transferToMailer);
+    // As with sending: only a complete build is handed to the mail program.
+    setCommand("TransferAT", [this, transferToMailer] {
+        if (buildRemailerChain()) {
+            transferToMailer();
+        }
+    });
     setCommand("TransferSend", [this] { sendMail(); });
     setCommand("FileSave", [this] {
         if (m_parts.menuSettings != nullptr) {
