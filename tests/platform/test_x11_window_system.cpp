@@ -1,3 +1,4 @@
+#include "platform/FailureReport.h"
 #include "platform/X11WindowSystem.h"
 #include "tests/support/XvfbServer.h"
 
@@ -30,6 +31,8 @@ class TestX11WindowSystem : public QObject {
     void listsAndFindsWindowsByTitle_data();
     void listsAndFindsWindowsByTitle();
     void failsWithoutADisplay();
+    void refusesWhatItCannotDo_data();
+    void refusesWhatItCannotDo();
 };
 
 void TestX11WindowSystem::listsAndFindsWindowsByTitle_data() {
@@ -76,6 +79,33 @@ void TestX11WindowSystem::failsWithoutADisplay() {
     QVERIFY(list.error.contains(QStringLiteral("display")));
     QVERIFY(list.windows.isEmpty());
     QVERIFY(!windows.findWindow(QStringLiteral("anything")).has_value());
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.focusWindow(1));
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.raiseWindow(1));
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.sendKeys(QStringLiteral("^v")));
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.activateWindow(QStringLiteral("anything")));
+}
+
+void TestX11WindowSystem::refusesWhatItCannotDo_data() {
+    QTest::addColumn<bool>("withWindowManager");
+    QTest::newRow("bare server") << false;
+    QTest::newRow("window manager") << true;
+}
+
+// A window that does not exist is never reported active, nor is a title no window has; keys in
+// malformed notation are not sent at all.
+void TestX11WindowSystem::refusesWhatItCannotDo() {
+    QFETCH(bool, withWindowManager);
+    XvfbServer server(withWindowManager);
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    X11WindowSystem windows(server.displayName());
+    QVERIFY(windows.topLevelWindows().ok());
+
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.focusWindow(0x7ffffff0));
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.activateWindow(QStringLiteral("No such")));
+    QVERIFY_THROWS_EXCEPTION(RuntimeFailure, windows.sendKeys(QStringLiteral("{TABB}")));
+    // Raising a vanished window is harmless, and well-formed keys go out.
+    windows.raiseWindow(0x7ffffff0);
+    windows.sendKeys(QStringLiteral("{ESC}"));
 }
 
 QTEST_GUILESS_MAIN(TestX11WindowSystem)
