@@ -7,6 +7,8 @@ extern "C" {
 #include <xdo.h>
 }
 
+#include <cstdlib>
+
 namespace {
 
 // The pause between two keys; programs that read the keyboard slowly lose keys without it.
@@ -136,11 +138,24 @@ QString X11KeySender::open() {
     return {};
 }
 
+// A command chosen with a shortcut (Ctrl+T) may start while Ctrl is still down, which would
+// turn every key sent into a Ctrl key. The held modifiers are released first and not pressed
+// again afterwards, so none is left stuck once the user lets go.
+void X11KeySender::releaseHeldModifiers() {
+    charcodemap_t* held = nullptr;
+    int count = 0;
+    if (xdo_get_active_modifiers(m_xdo, &held, &count) == 0 && count > 0) {
+        xdo_clear_active_modifiers(m_xdo, CURRENTWINDOW, held, count);
+    }
+    std::free(held);
+}
+
 QString X11KeySender::send(const QList<KeyStroke>& strokes) {
     const std::lock_guard lock(m_mutex);
     if (const QString error = open(); !error.isEmpty()) {
         return error;
     }
+    releaseHeldModifiers();
     for (qsizetype i = 0; i < strokes.size();) {
         int status = 0;
         if (typedAsText(strokes.at(i))) {

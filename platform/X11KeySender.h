@@ -24,6 +24,7 @@ class X11KeySender {
 
   private:
     QString open();
+    void releaseHeldModifiers();
 
     QByteArray m_displayName;
     std::mutex m_mutex;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,8 +50,10 @@ class TestHandOverX11 : public QObject {
 
   private:
     QProcessEnvironment qtEnvironment() const;
-    // Xvfb, the stand-in mailer, and another window opened after it.
+    // Xvfb, another program's window with the focus, and the stand-in mailer.
     void startDesktop(bool withWindowManager);
+    // The window manager has taken the window on (_NET_CLIENT_LIST); always so without one.
+    bool managed(WindowId id, bool withWindowManager) const;
     // Runs the driver's hand-over; returns the message boxes it printed before "done".
     QString runDriver(const QString& mailerTitle, const QString& script, const QStringList& headers,
                       const QStringList& texts);
@@ -69,7 +72,10 @@ void TestHandOverX11::initTestCase() {
         QVERIFY2(QFileInfo(helper(variable)).isExecutable(),
                  qPrintable(QLatin1String(variable) + u" does not name a built program"_s));
     }
-    QVERIFY2(!QStandardPaths::findExecutable(u"xmessage"_s).isEmpty(), "xmessage is not installed");
+    for (const QString& tool : {u"xmessage"_s, u"xdotool"_s, u"xprop"_s}) {
+        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
+                 qPrintable(tool + u" is not installed"_s));
+    }
 }
 
 void TestHandOverX11::fieldsArriveInTheMailer_data() {
@@ -79,6 +85,7 @@ void TestHandOverX11::fieldsArriveInTheMailer_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected");  // to, cc, subject, body as typed
     QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("ctrlHeld");  // as after choosing the command with Ctrl+T
     const QString to = u"friend@example.org"_s;
     const QString cc = u"copy@example.net"_s;
     const QString subject = u"Plans for Tuesday – ünïcødé"_s;
@@ -87,14 +94,16 @@ void TestHandOverX11::fieldsArriveInTheMailer_data() {
     const QStringList tabOrderTexts{to, cc, subject, u"hidden 4"_s, u"hidden 5"_s, u"hidden 6"_s};
     const QStringList fields{to, cc, subject, asTyped(Body)};
     QTest::newRow("plain sequence, window manager")
-        << true << tabOrder << tabOrderTexts << QString() << fields << false;
+        << true << tabOrder << tabOrderTexts << QString() << fields << false << false;
     QTest::newRow("plain sequence, bare server")
-        << false << tabOrder << tabOrderTexts << QString() << fields << false;
+        << false << tabOrder << tabOrderTexts << QString() << fields << false << false;
+    QTest::newRow("plain sequence, Ctrl still held")
+        << true << tabOrder << tabOrderTexts << QString() << fields << false << true;
     // The script finds its values by caption, steps over CC and presses Send with Alt+S.
     QTest::newRow("script") << true << QStringList{u"To:"_s, u"Subject:"_s, u"CC:"_s, {}, {}, {}}
                             << QStringList{to, subject, cc, {}, {}, {}}
                             << u"to,tab,subject,msg,%s"_s
-                            << QStringList{to, QString(), subject, asTyped(Body)} << true;
+                            << QStringList{to, QString(), subject, asTyped(Body)} << true << false;
 }
 
 void TestHandOverX11::fieldsArriveInTheMailer() {
@@ -104,9 +113,16 @@ void TestHandOverX11::fieldsArriveInTheMailer() {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
     QFETCH(bool, sent);
+    QFETCH(bool, ctrlHeld);
     startDesktop(withWindowManager);
     if (QTest::currentTestFailed()) {
         return;
+    }
+    if (ctrlHeld) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_server->environment());
+        xdotool.start(QStandardPaths::findExecutable(u"xdotool"_s), {u"keydown"_s, u"Control_L"_s});
+        QVERIFY(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0);
     }
 
     const QString printed = runDriver(m_title, script, headers, texts);
@@ -159,19 +175,56 @@ void TestHandOverX11::startDesktop(bool withWindowManager) {
     ++instance;
     m_title = u"Compose %1-%2"_s.arg(QCoreApplication::applicationPid()).arg(instance);
     m_recordPath = m_dir.filePath(u"record-%1.json"_s.arg(instance));
+    X11WindowSystem windows(m_server->displayName());
+
+    // Another program's window, which has the focus when the hand-over starts. Opened first,
+    // it also waits out the window manager's start: one that is still starting misses a window
+    // mapped at that moment for good, so such a window is replaced by a new one.
+    std::optional<WindowId> elsewhere;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        const QString title = m_title + u" elsewhere %1"_s.arg(attempt);
+        m_server->startClient(QStandardPaths::findExecutable(u"xmessage"_s),
+                              {u"-title"_s, title, u"elsewhere"_s});
+        const auto up = [&] {
+            elsewhere = windows.findWindow(title);
+            return elsewhere.has_value() && managed(*elsewhere, withWindowManager);
+        };
+        if (QTest::qWaitFor(up, 3000)) {
+            break;
+        }
+        elsewhere.reset();
+    }
+    QVERIFY2(elsewhere.has_value(), "no window of another program came up");
+
     m_mailer = std::make_unique<QProcess>();
     m_mailer->setProcessEnvironment(qtEnvironment());
     m_mailer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_mailer->start(helper("NIMBREL_STANDIN_MAILER"), {m_title, m_recordPath});
-
-    X11WindowSystem windows(m_server->displayName());
-    QTRY_VERIFY_WITH_TIMEOUT(windows.findWindow(m_title).has_value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(windows.findWindow(m_title).has_value() &&
+                                 managed(*windows.findWindow(m_title), withWindowManager),
+                             20000);
     QTRY_VERIFY_WITH_TIMEOUT(readRecord(m_recordPath).contains(u"to"_s), 10000);
-    // Another program comes up after the mailer and holds the focus with a window manager.
-    const QString distraction = m_title + u" elsewhere"_s;
-    m_server->startClient(QStandardPaths::findExecutable(u"xmessage"_s),
-                          {u"-title"_s, distraction, u"elsewhere"_s});
-    QTRY_VERIFY_WITH_TIMEOUT(windows.findWindow(distraction).has_value(), 20000);
+    windows.focusWindow(*elsewhere);
+}
+
+bool TestHandOverX11::managed(WindowId id, bool withWindowManager) const {
+    if (!withWindowManager) {
+        return true;
+    }
+    QProcess xprop;
+    xprop.setProcessEnvironment(m_server->environment());
+    xprop.start(QStandardPaths::findExecutable(u"xprop"_s), {u"-root"_s, u"_NET_CLIENT_LIST"_s});
+    if (!xprop.waitForFinished(10000)) {
+        return false;
+    }
+    const QString list = QString::fromLatin1(xprop.readAllStandardOutput());
+    static const QRegularExpression ids(u"0x[0-9a-f]+"_s);
+    for (const QRegularExpressionMatch& match : ids.globalMatch(list)) {
+        if (match.captured().mid(2).toULongLong(nullptr, 16) == id) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString TestHandOverX11::runDriver(const QString& mailerTitle, const QString& script,
