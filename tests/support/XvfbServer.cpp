@@ -13,6 +13,20 @@ bool waitWhile(QProcess& process, QProcess::ProcessState state, int seconds) {
     wait.wakeOn(&process, &QProcess::stateChanged);
     return wait.run(QDeadlineTimer(std::chrono::seconds(seconds)));
 }
+
+// True once a window manager has claimed the screen: it then sets _NET_SUPPORTING_WM_CHECK on
+// the root window, and every window mapped from then on is managed. A window mapped while the
+// manager is still starting can be missed for good.
+bool windowManagerReady(const QProcessEnvironment& environment) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(environment);
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!waitWhile(xprop, QProcess::Starting, 5) || !waitWhile(xprop, QProcess::Running, 5)) {
+        return false;
+    }
+    return xprop.readAllStandardOutput().contains("window id #");
+}
 }  // namespace
 
 XvfbServer::XvfbServer(bool withWindowManager) : m_server(std::make_unique<QProcess>()) {
@@ -54,6 +68,15 @@ XvfbServer::XvfbServer(bool withWindowManager) : m_server(std::make_unique<QProc
         if (!waitWhile(*m_windowManager, QProcess::Starting, StartSeconds) ||
             m_windowManager->state() != QProcess::Running) {
             m_error = QStringLiteral("openbox did not start");
+            return;
+        }
+        const QDeadlineTimer deadline{std::chrono::seconds(StartSeconds)};
+        while (!windowManagerReady(environment())) {
+            if (deadline.hasExpired() || m_windowManager->state() != QProcess::Running) {
+                m_error = QStringLiteral("openbox did not take on the screen");
+                return;
+            }
+            pauseSeconds(0.05);
         }
     }
 }
