@@ -123,10 +123,9 @@ int main(int argc, char** argv) {
     Form1Placement placement(form1);
     StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
-    Startup startup(
-        {state, form1, placement, settings, menuSettings, pgp, smtp, prompts, startupWindows,
-         &webPages},
-        noSplash ? 0.0 : Startup::DefaultSplashSeconds);
+    Startup startup({state, form1, placement, settings, menuSettings, pgp, smtp, prompts,
+                     startupWindows, &webPages},
+                    noSplash ? 0.0 : Startup::DefaultSplashSeconds);
 
     // The screenshot is taken on a timer started now, so that it also comes when a first run
     // keeps start-up waiting in its dialogs; the program then ends without going on.

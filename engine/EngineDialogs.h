@@ -6,7 +6,7 @@
 // tests answer from a script. Each call returns when the dialog has closed, having set the same
 // shared state the real dialog sets.
 class EngineDialogs {
-public:
+  public:
     virtual ~EngineDialogs() = default;
 
     // Form10, advanced remailer options: sets LatentTime, Cutmarks, ReplacementSubject;

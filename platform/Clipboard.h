@@ -4,7 +4,7 @@
 
 // The system clipboard, text only.
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual void clear() = 0;
     virtual void setText(const QString& text) = 0;
@@ -14,11 +14,11 @@ public:
 
 // A clipboard that lives in memory, for tests and for running without a display.
 class MemoryClipboard : public Clipboard {
-public:
+  public:
     void clear() override { m_text.clear(); }
     void setText(const QString& text) override { m_text = text; }
     QString text() const override { return m_text; }
 
-private:
+  private:
     QString m_text;
 };

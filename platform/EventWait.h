@@ -8,7 +8,7 @@
 // Waits that keep the program responsive: each runs a nested event loop that ends on the awaited
 // signal or on a timer, so nothing spins and the window keeps handling events meanwhile.
 class EventWait {
-public:
+  public:
     // done() is tested at the start and again whenever a signal passed to wakeOn() fires.
     explicit EventWait(std::function<bool()> done);
 
@@ -24,7 +24,7 @@ public:
     // Ends the wait from outside, as if the condition had become true.
     void quit();
 
-private:
+  private:
     void check();
 
     std::function<bool()> m_done;

@@ -4,8 +4,8 @@ RuntimeFailure::RuntimeFailure(QString description)
     : m_description(std::move(description)), m_what(m_description.toStdString()) {}
 
 QString failureText(const QString& description, const QString& routine, const QString& sentence) {
-    return description + QStringLiteral(" error in the ") + routine + QStringLiteral(" routine.  ") +
-           sentence;
+    return description + QStringLiteral(" error in the ") + routine +
+           QStringLiteral(" routine.  ") + sentence;
 }
 
 void reportFailure(Prompts& prompts, const QString& description, const QString& routine,

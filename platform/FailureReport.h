@@ -9,12 +9,12 @@
 // A run-time failure inside a command. Commands let it travel to their single report point,
 // where its description opens the error box ("File not found error in the load routine. ...").
 class RuntimeFailure : public std::exception {
-public:
+  public:
     explicit RuntimeFailure(QString description);
     const QString& description() const { return m_description; }
     const char* what() const noexcept override { return m_what.c_str(); }
 
-private:
+  private:
     QString m_description;
     std::string m_what;
 };

@@ -59,4 +59,6 @@ QString joinPath(const QString& directory, const QString& name) {
     return directory + QLatin1Char('/') + name;
 }
 
-bool hasDrive(const QString& path) { return QDir::isAbsolutePath(path); }
+bool hasDrive(const QString& path) {
+    return QDir::isAbsolutePath(path);
+}

@@ -9,7 +9,7 @@
 // By default it is $XDG_DATA_HOME/nimbrel and the settings live in $XDG_CONFIG_HOME/nimbrel;
 // "--home DIR" or NIMBREL_HOME makes DIR both at once.
 class ProgramPaths {
-public:
+  public:
     // Reads "--home DIR" from the arguments, else NIMBREL_HOME, else the XDG defaults.
     static ProgramPaths fromArguments(const QStringList& arguments);
     // Both folders in one directory (tests, portable installs).
@@ -25,7 +25,7 @@ public:
     // Creates both folders when missing; false when that fails.
     bool ensureExists() const;
 
-private:
+  private:
     QString m_programDirectory;
     QString m_settingsDirectory;
 };

@@ -14,14 +14,14 @@ struct FileDialogRequest {
     QString title;
     // Filter in the "Description (*.ext)|*.ext|..." notation: pairs of description and pattern.
     QString filter;
-    int filterIndex = 1;    // 1-based, as the common dialog counts
-    QString fileName;       // proposed name
+    int filterIndex = 1;  // 1-based, as the common dialog counts
+    QString fileName;     // proposed name
     bool hideReadOnly = false;
     bool confirmOverwrite = false;
 };
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
 
     virtual PromptAnswer messageBox(const QString& text, const QString& title, PromptIcon icon,
@@ -34,4 +34,6 @@ public:
 };
 
 // The program's own title, used on every box that does not name another.
-inline QString programTitle() { return QStringLiteral("Nimbrel"); }
+inline QString programTitle() {
+    return QStringLiteral("Nimbrel");
+}

@@ -4,9 +4,13 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-void QtClipboard::clear() { QGuiApplication::clipboard()->clear(); }
+void QtClipboard::clear() {
+    QGuiApplication::clipboard()->clear();
+}
 
-void QtClipboard::setText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void QtClipboard::setText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
 QString QtClipboard::text() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -4,7 +4,7 @@
 
 // The desktop's clipboard through Qt.
 class QtClipboard : public Clipboard {
-public:
+  public:
     void clear() override;
     void setText(const QString& text) override;
     QString text() const override;

@@ -89,8 +89,8 @@ QStringList qtFileFilters(const QString& filter) {
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts.at(i);
-        const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'),
-                                                                  QLatin1Char(' '));
+        const QString patterns =
+            QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
         if (!description.contains(QLatin1Char('('))) {
             description += QStringLiteral(" (") + patterns + QLatin1Char(')');
         }
@@ -108,9 +108,9 @@ PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, Pr
 std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText, bool masked) {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title, prompt,
-                                               masked ? QLineEdit::Password : QLineEdit::Normal,
-                                               defaultText, &ok);
+    const QString text =
+        QInputDialog::getText(m_parent, title, prompt,
+                              masked ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
     if (!ok) {
         return std::nullopt;
     }

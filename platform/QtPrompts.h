@@ -6,7 +6,7 @@ class QWidget;
 
 // Prompts shown as real modal boxes and file dialogs over the given parent window.
 class QtPrompts : public Prompts {
-public:
+  public:
     explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
 
@@ -17,7 +17,7 @@ public:
     std::optional<QString> openFileName(const FileDialogRequest& request) override;
     std::optional<QString> saveFileName(const FileDialogRequest& request) override;
 
-private:
+  private:
     QWidget* m_parent;
 };
 

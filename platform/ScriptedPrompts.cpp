@@ -17,29 +17,46 @@ PromptAnswer firstButton(PromptButtons buttons) {
 
 }  // namespace
 
-PromptAnswer ScriptedPrompts::messageBox(const QString& text, const QString& title,
-                                         PromptIcon icon, PromptButtons buttons) {
+PromptAnswer ScriptedPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
+                                         PromptButtons buttons) {
     records.append({Kind::Message, text, title, icon, buttons, false, {}, {}});
     return messageAnswers.isEmpty() ? firstButton(buttons) : messageAnswers.dequeue();
 }
 
 std::optional<QString> ScriptedPrompts::inputBox(const QString& prompt, const QString& title,
                                                  const QString& defaultText, bool masked) {
-    records.append(
-        {Kind::Input, prompt, title, PromptIcon::None, PromptButtons::OkCancel, masked,
-         defaultText, {}});
+    records.append({Kind::Input,
+                    prompt,
+                    title,
+                    PromptIcon::None,
+                    PromptButtons::OkCancel,
+                    masked,
+                    defaultText,
+                    {}});
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
 }
 
 std::optional<QString> ScriptedPrompts::openFileName(const FileDialogRequest& request) {
-    records.append({Kind::OpenFile, {}, request.title, PromptIcon::None, PromptButtons::OkCancel,
-                    false, {}, request});
+    records.append({Kind::OpenFile,
+                    {},
+                    request.title,
+                    PromptIcon::None,
+                    PromptButtons::OkCancel,
+                    false,
+                    {},
+                    request});
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
 }
 
 std::optional<QString> ScriptedPrompts::saveFileName(const FileDialogRequest& request) {
-    records.append({Kind::SaveFile, {}, request.title, PromptIcon::None, PromptButtons::OkCancel,
-                    false, {}, request});
+    records.append({Kind::SaveFile,
+                    {},
+                    request.title,
+                    PromptIcon::None,
+                    PromptButtons::OkCancel,
+                    false,
+                    {},
+                    request});
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
 }
 

@@ -8,11 +8,11 @@
 // Prompts for tests: records every request and answers from queues the test fills. When a queue
 // is empty, a message box answers with its first button and the other requests are cancelled.
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     enum class Kind { Message, Input, OpenFile, SaveFile };
     struct Record {
         Kind kind;
-        QString text;    // message text or input prompt
+        QString text;  // message text or input prompt
         QString title;
         PromptIcon icon = PromptIcon::None;
         PromptButtons buttons = PromptButtons::Ok;

@@ -13,35 +13,35 @@ struct AppState {
     QString ProgramDirectory;  // where the data files live
 
     // --- Settings mirrors ----------------------------------------------------------------
-    QString PgpPath;           // "PGP Info"/"PGPPath", no trailing separator
-    QString ViaCryptFlag;      // "PGP Info"/"ViaCrypt"
-    QString OwnKeyId;          // "PGP Info"/"KeyID", held inside one pair of double quotes
-    QString PgpTempFile;       // "PGP Info"/"PGPTempFile"
-    QString Cutmarks;          // "Remailer Info"/"CutMarks"
-    QString LatentTime;        // "Remailer Info"/"Latent"; "zip" after a cancelled dialog
-    QString MailerWindowTitle; // "Mailer Info"/"Emailer"
+    QString PgpPath;            // "PGP Info"/"PGPPath", no trailing separator
+    QString ViaCryptFlag;       // "PGP Info"/"ViaCrypt"
+    QString OwnKeyId;           // "PGP Info"/"KeyID", held inside one pair of double quotes
+    QString PgpTempFile;        // "PGP Info"/"PGPTempFile"
+    QString Cutmarks;           // "Remailer Info"/"CutMarks"
+    QString LatentTime;         // "Remailer Info"/"Latent"; "zip" after a cancelled dialog
+    QString MailerWindowTitle;  // "Mailer Info"/"Emailer"
     QString MailHeader1, MailHeader2, MailHeader3, MailHeader4, MailHeader5, MailHeader6;
-    QString TransferScript;    // "Mailer Info"/"tranScript"
-    QString AddressBookPath;   // "Options"/"AddressBook"
-    QString Os2DelayFlag;      // "Options"/"OS2"
-    QString EmailAddress;      // "Options"/"EmailAddress"
-    QString RealName;          // "Options"/"RealName"
-    QString ServerName;        // "Options"/"ServerName"
-    int SmtpPort = 25;         // the SMTP server's port; tests point it at a loopback server
-    double ServerDelay = 0;    // "Options"/"ServerDelay", seconds
-    int SmtpLogOn = 0;         // 1 when "Options"/"SMTPLog" is non-empty
-    QString NymName;           // "NYMSRV"/"nym"
-    QString NymFullName;       // "NYMSRV"/"fullNym"
-    QString BrowserPath;       // "Web Info"/"BrowserPath"
-    QString BrowserString;     // "Web Info"/"BrowserString"
-    QString UrlStart;          // "Web Info"/"URLStart"
-    QString UrlEnd;            // "Web Info"/"URLEnd"
+    QString TransferScript;   // "Mailer Info"/"tranScript"
+    QString AddressBookPath;  // "Options"/"AddressBook"
+    QString Os2DelayFlag;     // "Options"/"OS2"
+    QString EmailAddress;     // "Options"/"EmailAddress"
+    QString RealName;         // "Options"/"RealName"
+    QString ServerName;       // "Options"/"ServerName"
+    int SmtpPort = 25;        // the SMTP server's port; tests point it at a loopback server
+    double ServerDelay = 0;   // "Options"/"ServerDelay", seconds
+    int SmtpLogOn = 0;        // 1 when "Options"/"SMTPLog" is non-empty
+    QString NymName;          // "NYMSRV"/"nym"
+    QString NymFullName;      // "NYMSRV"/"fullNym"
+    QString BrowserPath;      // "Web Info"/"BrowserPath"
+    QString BrowserString;    // "Web Info"/"BrowserString"
+    QString UrlStart;         // "Web Info"/"URLStart"
+    QString UrlEnd;           // "Web Info"/"URLEnd"
 
     // --- Values derived from menu options ------------------------------------------------
-    int ObscurityOn = 0;       // 1 while "Obscurity" is checked
-    int RemailerType = 1;      // 1 Cypherpunk, 2 Anon-Send, 3 X-Anon
-    int NewsPostType = 0;      // 0 None, 2 Anon-Send, 3 X-Anon, 4 Gateway
-    int PgpWindowStyle = 1;    // 1 normal, 2 minimised
+    int ObscurityOn = 0;     // 1 while "Obscurity" is checked
+    int RemailerType = 1;    // 1 Cypherpunk, 2 Anon-Send, 3 X-Anon
+    int NewsPostType = 0;    // 0 None, 2 Anon-Send, 3 X-Anon, 4 Gateway
+    int PgpWindowStyle = 1;  // 1 normal, 2 minimised
     QString PifName = QStringLiteral("nmpgp.pif");
     int ReplyWatchdogSeconds = 65;
 
@@ -52,9 +52,9 @@ struct AppState {
     int ChainCount = 0;          // 0 when the editor was cancelled
 
     // --- Remailer stores -----------------------------------------------------------------
-    QStringList List1;           // remailer list entries, in file order
+    QStringList List1;  // remailer list entries, in file order
     QString Label9 = QStringLiteral(" Last Updated - 2/1/95 - 11:00 AM");  // list's date line
-    QStringList RemailerCaps;    // capability lines, in file order
+    QStringList RemailerCaps;  // capability lines, in file order
     int RemailerCapsCount = 0;
 
     // --- Texts ---------------------------------------------------------------------------

@@ -115,8 +115,11 @@ QList<MenuItemDesign> buildDesign() {
         hidden(item("TransferMenu", "TransferGet", "&Get message (1 of 1)")),
 
         menu("NymMenu", "N&ym"),
-        {Kind::Item, QStringLiteral("TransferNym"), QStringLiteral("NymMenu"),
-         QStringLiteral("&Create ") + NymServerHost() + QStringLiteral(" nym..."), {}},
+        {Kind::Item,
+         QStringLiteral("TransferNym"),
+         QStringLiteral("NymMenu"),
+         QStringLiteral("&Create ") + NymServerHost() + QStringLiteral(" nym..."),
+         {}},
         item("NymMenu", "NymPass", "C&hange nym password"),
         separator("NymMenu", "NymNull1"),
         item("NymMenu", "TransferPrepare", "&Prepare nym message ", "Ctrl+N"),

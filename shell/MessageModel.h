@@ -10,7 +10,7 @@
 // Header rows are numbered 1 to 6 in tab order; row 1's field is the To: combo box Combo2.
 // Menu items are addressed by their control names ("RemailersPGP", "USENETGate", ...).
 class MessageModel {
-public:
+  public:
     virtual ~MessageModel() = default;
 
     static constexpr int HeaderRowCount = 6;

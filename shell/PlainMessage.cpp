@@ -3,8 +3,8 @@
 #include "shell/MenuTable.h"
 
 PlainMessage::PlainMessage() {
-    const std::array<const char*, HeaderRowCount> captions = {"To:",  "Subject:", "CC:",
-                                                              "BCC:", "none",     "none"};
+    const std::array<const char*, HeaderRowCount> captions = {
+        "To:", "Subject:", "CC:", "BCC:", "none", "none"};
     for (int i = 0; i < HeaderRowCount; ++i) {
         m_rows.at(static_cast<std::size_t>(i)).caption = QLatin1String(captions.at(i));
     }
@@ -23,14 +23,30 @@ const PlainMessage::Row& PlainMessage::row(int number) const {
     return m_rows.at(static_cast<std::size_t>(number - 1));
 }
 
-QString PlainMessage::headerCaption(int r) const { return row(r).caption; }
-void PlainMessage::setHeaderCaption(int r, const QString& caption) { row(r).caption = caption; }
-QString PlainMessage::headerText(int r) const { return row(r).text; }
-void PlainMessage::setHeaderText(int r, const QString& text) { row(r).text = text; }
-bool PlainMessage::headerVisible(int r) const { return row(r).visible; }
-void PlainMessage::setHeaderVisible(int r, bool visible) { row(r).visible = visible; }
-void PlainMessage::addAddressBookItem(const QString& address) { m_addressBook.append(address); }
-QStringList PlainMessage::addressBookItems() const { return m_addressBook; }
+QString PlainMessage::headerCaption(int r) const {
+    return row(r).caption;
+}
+void PlainMessage::setHeaderCaption(int r, const QString& caption) {
+    row(r).caption = caption;
+}
+QString PlainMessage::headerText(int r) const {
+    return row(r).text;
+}
+void PlainMessage::setHeaderText(int r, const QString& text) {
+    row(r).text = text;
+}
+bool PlainMessage::headerVisible(int r) const {
+    return row(r).visible;
+}
+void PlainMessage::setHeaderVisible(int r, bool visible) {
+    row(r).visible = visible;
+}
+void PlainMessage::addAddressBookItem(const QString& address) {
+    m_addressBook.append(address);
+}
+QStringList PlainMessage::addressBookItems() const {
+    return m_addressBook;
+}
 
 void PlainMessage::setBodyText(const QString& text) {
     m_body = text;
@@ -58,7 +74,9 @@ void PlainMessage::clearSelector() {
     m_selectorText.clear();
 }
 
-void PlainMessage::addSelectorItem(const QString& text) { m_selectorItems.append(text); }
+void PlainMessage::addSelectorItem(const QString& text) {
+    m_selectorItems.append(text);
+}
 
 void PlainMessage::selectSelectorItem(int index) {
     if (index >= 0 && index < m_selectorItems.size()) {
@@ -78,13 +96,27 @@ const PlainMessage::ItemState& PlainMessage::item(const QString& name) const {
     return it == m_items.constEnd() ? none : *it;
 }
 
-bool PlainMessage::isChecked(const QString& name) const { return item(name).checked; }
-void PlainMessage::setChecked(const QString& name, bool checked) { item(name).checked = checked; }
-bool PlainMessage::isEnabled(const QString& name) const { return item(name).enabled; }
-void PlainMessage::setEnabled(const QString& name, bool enabled) { item(name).enabled = enabled; }
-bool PlainMessage::isVisible(const QString& name) const { return item(name).visible; }
-void PlainMessage::setVisible(const QString& name, bool visible) { item(name).visible = visible; }
-QString PlainMessage::caption(const QString& name) const { return item(name).caption; }
+bool PlainMessage::isChecked(const QString& name) const {
+    return item(name).checked;
+}
+void PlainMessage::setChecked(const QString& name, bool checked) {
+    item(name).checked = checked;
+}
+bool PlainMessage::isEnabled(const QString& name) const {
+    return item(name).enabled;
+}
+void PlainMessage::setEnabled(const QString& name, bool enabled) {
+    item(name).enabled = enabled;
+}
+bool PlainMessage::isVisible(const QString& name) const {
+    return item(name).visible;
+}
+void PlainMessage::setVisible(const QString& name, bool visible) {
+    item(name).visible = visible;
+}
+QString PlainMessage::caption(const QString& name) const {
+    return item(name).caption;
+}
 void PlainMessage::setCaption(const QString& name, const QString& text) {
     item(name).caption = text;
 }

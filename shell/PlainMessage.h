@@ -8,7 +8,7 @@
 // The message held in memory: for tests and for running the engine without a window. Header
 // captions, visibility and menu item states start as the main window's design has them.
 class PlainMessage : public MessageModel {
-public:
+  public:
     PlainMessage();
 
     QString headerCaption(int row) const override;
@@ -50,7 +50,7 @@ public:
     QString caption(const QString& item) const override;
     void setCaption(const QString& item, const QString& caption) override;
 
-private:
+  private:
     struct Row {
         QString caption;
         QString text;

@@ -7,7 +7,7 @@ struct AppState;
 
 // Reads and writes NIMBREL.INI (the file at AppState::SettingsFilePath).
 class SettingsStore {
-public:
+  public:
     SettingsStore(AppState& state, Prompts& prompts);
 
     // The stored value, "" when absent; at most 126 characters. Never fails visibly.
@@ -20,7 +20,7 @@ public:
     // "true" when on, "" when off, as menu option flags are stored.
     void WriteFlag(const QString& section, const QString& key, bool on);
 
-private:
+  private:
     AppState& m_state;
     Prompts& m_prompts;
 };

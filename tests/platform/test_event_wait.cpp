@@ -8,7 +8,7 @@
 
 class TestEventWait : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pauseLastsItsFractionalLength();
     void pauseKeepsEventsFlowing();
     void conditionEndsWaitWhenSignalled();
