@@ -8,6 +8,7 @@
 #include "shell/AppState.h"
 #include "shell/EUPGP.h"
 #include "shell/ProgramConstants.h"
+#include "tests/shell/CompleteBuildCases.h"
 #include "tests/support/ScriptedEncryptor.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 
@@ -441,14 +442,7 @@ class TestForm1Commands : public QObject {
         QVERIFY(m_window->statusText() != QStringLiteral("e-mail status"));
     }
 
-    void appendAndSendNeedsACompleteBuild_data() {
-        QTest::addColumn<bool>("cancelAdvancedOptions");
-        QTest::addColumn<bool>("refuseEncryption");
-        QTest::addColumn<bool>("sends");
-        QTest::newRow("complete build") << false << false << true;
-        QTest::newRow("advanced options cancelled") << true << false << false;
-        QTest::newRow("layer not encrypted") << false << true << false;
-    }
+    void appendAndSendNeedsACompleteBuild_data() { addCompleteBuildCases("sends"); }
 
     // A build that stopped, or whose layer could not be encrypted, is not sent: it would reach
     // the recipient or the first hop without the protection asked for.
@@ -473,17 +467,9 @@ class TestForm1Commands : public QObject {
 
         m_window->setToText(QStringLiteral("r@dest.example"));
         m_window->setBodyText(QStringLiteral("Hello.\r\n"));
-        m_window->selectSelectorItem(2);  // the remailer, after "none" and "chain"
-        trigger("RemailersPGP");
-        m_window->selectSelectorItem(2);
-        if (cancelAdvancedOptions) {
-            trigger("RemailersLatent");
-            m_window->selectSelectorItem(2);
-            m_dialogs->cancelAdvancedOptions();
-        }
-        if (refuseEncryption) {
-            m_encryptor->refuse = {QStringLiteral("remailer@example.org")};
-        }
+        prepareRemailerBuild(*m_window, *m_dialogs, *m_encryptor,
+                             QStringLiteral("remailer@example.org"), cancelAdvancedOptions,
+                             refuseEncryption);
         trigger("TransferAS");
 
         QTRY_VERIFY(!smtp.isBusy());

@@ -8,6 +8,7 @@
 #include "platform/ScriptedPrompts.h"
 #include "shell/AppState.h"
 #include "shell/EUPGP.h"
+#include "tests/shell/CompleteBuildCases.h"
 #include "tests/support/ScriptedEncryptor.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedWindowSystem.h"
@@ -78,31 +79,15 @@ class TestForm1Transfer : public QObject {
         QVERIFY(m_prompts->records.isEmpty());
     }
 
-    void appendAndTransferNeedsACompleteBuild_data() {
-        QTest::addColumn<bool>("cancelAdvancedOptions");
-        QTest::addColumn<bool>("refuseEncryption");
-        QTest::addColumn<bool>("handsOver");
-        QTest::newRow("complete build") << false << false << true;
-        QTest::newRow("advanced options cancelled") << true << false << false;
-        QTest::newRow("layer not encrypted") << false << true << false;
-    }
+    void appendAndTransferNeedsACompleteBuild_data() { addCompleteBuildCases("handsOver"); }
 
     // A build that stopped or left a layer unencrypted does not reach the mail program.
     void appendAndTransferNeedsACompleteBuild() {
         QFETCH(bool, cancelAdvancedOptions);
         QFETCH(bool, refuseEncryption);
         QFETCH(bool, handsOver);
-        m_window->selectSelectorItem(2);  // the remailer, after "none" and "chain"
-        trigger("RemailersPGP");
-        m_window->selectSelectorItem(2);
-        if (cancelAdvancedOptions) {
-            trigger("RemailersLatent");
-            m_window->selectSelectorItem(2);
-            m_dialogs->cancelAdvancedOptions();
-        }
-        if (refuseEncryption) {
-            m_encryptor->refuse = {Remailer};
-        }
+        prepareRemailerBuild(*m_window, *m_dialogs, *m_encryptor, Remailer, cancelAdvancedOptions,
+                             refuseEncryption);
 
         trigger("TransferAT");
 
