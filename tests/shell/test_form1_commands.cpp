@@ -9,6 +9,7 @@
 #include "shell/EUPGP.h"
 #include "shell/ProgramConstants.h"
 #include "tests/shell/CompleteBuildCases.h"
+#include "tests/shell/Form1Bench.h"
 #include "tests/support/ScriptedEncryptor.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 
@@ -31,28 +32,13 @@ class TestForm1Commands : public QObject {
 
   private slots:
     void init() {
-        m_state = std::make_unique<AppState>();
-        m_state->ProgramDirectory = QStringLiteral("/opt/nimbrel-home");
-        m_state->List1 = {QStringLiteral("remailer@example.org             1:00  99.9%")};
-        m_state->RemailerCaps = {
-            QStringLiteral("$remailer{\"remailer\"} = "
-                           "\"<remailer@example.org> cpunk pgp\";")};
-        m_state->RemailerCapsCount = 1;
-        m_prompts = std::make_unique<ScriptedPrompts>();
-        m_clipboard = std::make_unique<MemoryClipboard>();
-        m_help = std::make_unique<RecordingHelpViewer>();
-        m_dialogs = std::make_unique<ScriptedEngineDialogs>(*m_state);
-        m_window = std::make_unique<Form1>(
-            Form1Services{*m_state, *m_prompts, *m_clipboard, *m_help, *m_dialogs});
-        m_encryptor = std::make_unique<ScriptedEncryptor>(*m_window);
-        Form1Parts parts;
-        parts.encryptor = m_encryptor.get();
-        m_window->attachParts(parts);
+        m_bench = std::make_unique<Form1Bench>(
+            [](AppState& state) { state.ProgramDirectory = QStringLiteral("/opt/nimbrel-home"); });
         // Fills the selector from the remailer list, as start-up's menu options do.
         trigger("RemailersCP");
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_bench.reset(); }
 
     void controlsHaveTheirDesign_data() {
         QTest::addColumn<QString>("name");
@@ -97,7 +83,7 @@ class TestForm1Commands : public QObject {
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
         QFETCH(bool, shown);
-        auto* w = m_window->findChild<QWidget*>(name);
+        auto* w = m_bench->window.findChild<QWidget*>(name);
         QVERIFY(w != nullptr);
         QCOMPARE(!w->isHidden(), shown);
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -105,7 +91,7 @@ class TestForm1Commands : public QObject {
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             QCOMPARE(button->text(), caption);
         }
-        const auto px = [this](int t) { return m_window->twipsToPixels(t); };
+        const auto px = [this](int t) { return m_bench->window.twipsToPixels(t); };
         QCOMPARE(w->x(), px(twips.x()));
         QCOMPARE(w->y(), px(twips.y()));
         if (twips.width() > 0) {
@@ -116,49 +102,50 @@ class TestForm1Commands : public QObject {
 
     void fontsAndColours() {
         const auto fixed = [this](const char* name) {
-            return QFontInfo(m_window->findChild<QWidget*>(QLatin1String(name))->font())
+            return QFontInfo(m_bench->window.findChild<QWidget*>(QLatin1String(name))->font())
                 .fixedPitch();
         };
         QVERIFY(fixed("Text5"));
         QVERIFY(fixed("Combo1"));
         QVERIFY(fixed("Combo2"));
         QVERIFY(fixed("Text2"));
-        auto* body = m_window->findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
+        auto* body = m_bench->window.findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
         QCOMPARE(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        auto* reminder = m_window->findChild<QLabel*>(QStringLiteral("Label14"));
+        auto* reminder = m_bench->window.findChild<QLabel*>(QStringLiteral("Label14"));
         QCOMPARE(reminder->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("Nimbrel 2.5b"));
-        QVERIFY(!m_window->findChild<QComboBox*>(QStringLiteral("Combo1"))->isEditable());
-        QVERIFY(m_window->findChild<QComboBox*>(QStringLiteral("Combo2"))->isEditable());
+        QCOMPARE(m_bench->window.windowTitle(), QStringLiteral("Nimbrel 2.5b"));
+        QVERIFY(!m_bench->window.findChild<QComboBox*>(QStringLiteral("Combo1"))->isEditable());
+        QVERIFY(m_bench->window.findChild<QComboBox*>(QStringLiteral("Combo2"))->isEditable());
     }
 
     // The body keeps CRLF line ends and caret positions count them.
     void bodyModel() {
-        m_window->setBodyText(QStringLiteral("one\r\ntwo\r\n"));
-        QCOMPARE(m_window->bodyText(), QStringLiteral("one\r\ntwo\r\n"));
-        QCOMPARE(m_window->caretPosition(), 0);
-        m_window->setCaretPosition(5);
-        m_window->insertAtCaret(QStringLiteral("new\r\n"));
-        QCOMPARE(m_window->bodyText(), QStringLiteral("one\r\nnew\r\ntwo\r\n"));
-        QCOMPARE(m_window->caretPosition(), 10);
-        auto* body = m_window->findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
+        m_bench->window.setBodyText(QStringLiteral("one\r\ntwo\r\n"));
+        QCOMPARE(m_bench->window.bodyText(), QStringLiteral("one\r\ntwo\r\n"));
+        QCOMPARE(m_bench->window.caretPosition(), 0);
+        m_bench->window.setCaretPosition(5);
+        m_bench->window.insertAtCaret(QStringLiteral("new\r\n"));
+        QCOMPARE(m_bench->window.bodyText(), QStringLiteral("one\r\nnew\r\ntwo\r\n"));
+        QCOMPARE(m_bench->window.caretPosition(), 10);
+        auto* body = m_bench->window.findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
         QCOMPARE(body->toPlainText(), QStringLiteral("one\nnew\ntwo\n"));
     }
 
     void headerModel() {
-        m_window->setHeaderCaption(5, QStringLiteral("Reply-To:"));
-        m_window->setHeaderVisible(5, true);
-        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label7"))->text(),
+        m_bench->window.setHeaderCaption(5, QStringLiteral("Reply-To:"));
+        m_bench->window.setHeaderVisible(5, true);
+        QCOMPARE(m_bench->window.findChild<QLabel*>(QStringLiteral("Label7"))->text(),
                  QStringLiteral("Reply-To:"));
-        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("Text1"))->isHidden());
-        m_window->setHeaderText(5, QStringLiteral("me@example.org"));
-        QCOMPARE(m_window->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
+        QVERIFY(!m_bench->window.findChild<QWidget*>(QStringLiteral("Text1"))->isHidden());
+        m_bench->window.setHeaderText(5, QStringLiteral("me@example.org"));
+        QCOMPARE(m_bench->window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(),
                  QStringLiteral("me@example.org"));
 
-        m_window->setToText(QStringLiteral("typed@example.net"));
-        m_window->addAddressBookItem(QStringLiteral("book@example.com"));
-        QCOMPARE(m_window->toText(), QStringLiteral("typed@example.net"));
-        QCOMPARE(m_window->addressBookItems(), QStringList{QStringLiteral("book@example.com")});
+        m_bench->window.setToText(QStringLiteral("typed@example.net"));
+        m_bench->window.addAddressBookItem(QStringLiteral("book@example.com"));
+        QCOMPARE(m_bench->window.toText(), QStringLiteral("typed@example.net"));
+        QCOMPARE(m_bench->window.addressBookItems(),
+                 QStringList{QStringLiteral("book@example.com")});
     }
 
     // The gateway route opens the gateway list; its OK keeps the route.
@@ -167,7 +154,7 @@ class TestForm1Commands : public QObject {
         trigger("USENETGate");
         QVERIFY(m_dialogTitle.contains(QStringLiteral("Gateway"), Qt::CaseInsensitive));
         QVERIFY(action("USENETGate")->isChecked());
-        QCOMPARE(m_state->NewsPostType, NewsGateway);
+        QCOMPARE(m_bench->state.NewsPostType, NewsGateway);
         trigger("RemailersAnonSend");
         QVERIFY(action("RemailersAnonSend")->isChecked());
         QVERIFY(!action("RemailersCP")->isChecked());
@@ -176,8 +163,8 @@ class TestForm1Commands : public QObject {
         QVERIFY(!action("USENETGate")->isVisible());
         QVERIFY(action("UseNetAnonSend")->isVisible());
         QVERIFY(!action("OptionsAdv")->isEnabled());
-        QCOMPARE(m_state->NewsPostType, NewsNone);
-        QCOMPARE(m_state->RemailerType, AnonSendType);
+        QCOMPARE(m_bench->state.NewsPostType, NewsNone);
+        QCOMPARE(m_bench->state.RemailerType, AnonSendType);
     }
 
     // A check item clicked twice comes back to where it was; exclusive items stay checked.
@@ -190,8 +177,8 @@ class TestForm1Commands : public QObject {
         QVERIFY(action("RemailersCP")->isChecked());
         trigger("RemailersPGP");
         QVERIFY(action("RemailersPGP")->isChecked());
-        QCOMPARE(m_window->selectorItems(),
-                 (QStringList{u"none"_s, u"chain"_s, m_state->List1.first()}));
+        QCOMPARE(m_bench->window.selectorItems(),
+                 (QStringList{u"none"_s, u"chain"_s, m_bench->state.List1.first()}));
     }
 
     void appendInfoResetsNewsRoute_data() {
@@ -205,34 +192,35 @@ class TestForm1Commands : public QObject {
     void appendInfoResetsNewsRoute() {
         QFETCH(QString, command);
         QFETCH(bool, resets);
-        m_window->setToText(QStringLiteral("final@example.com"));
-        m_window->selectSelectorItem(2);
+        m_bench->window.setToText(QStringLiteral("final@example.com"));
+        m_bench->window.selectSelectorItem(2);
         trigger("UseNetAnonSend");
         action(command)->trigger();
         // The chain was built for the remailer...
-        QCOMPARE(m_window->toText(), QStringLiteral("remailer@example.org"));
-        QVERIFY(m_window->bodyText().contains(
+        QCOMPARE(m_bench->window.toText(), QStringLiteral("remailer@example.org"));
+        QVERIFY(m_bench->window.bodyText().contains(
             QStringLiteral("Request-Remailing-To: final@example.com\r\n")));
         // ...and only "Append info" went back to no news route.
         QCOMPARE(action("USENETNone")->isChecked(), resets);
         QCOMPARE(action("UseNetAnonSend")->isChecked(), !resets);
-        QCOMPARE(m_state->NewsPostType, resets ? NewsNone : NewsAnonSend);
+        QCOMPARE(m_bench->state.NewsPostType, resets ? NewsNone : NewsAnonSend);
     }
 
     void clearAllKeepsSelectorAndChecks() {
         trigger("RemailersPGP");
-        m_window->selectSelectorItem(2);
+        m_bench->window.selectSelectorItem(2);
         for (int r = 1; r <= MessageModel::HeaderRowCount; ++r) {
-            m_window->setHeaderText(r, QStringLiteral("text"));
+            m_bench->window.setHeaderText(r, QStringLiteral("text"));
         }
-        m_window->setBodyText(QStringLiteral("body"));
+        m_bench->window.setBodyText(QStringLiteral("body"));
         trigger("EditClrAll");
         for (const char* field : {"Text1", "Text2", "Text3", "Text4", "Text6"}) {
-            QCOMPARE(m_window->findChild<QLineEdit*>(QLatin1String(field))->text(), QString());
+            QCOMPARE(m_bench->window.findChild<QLineEdit*>(QLatin1String(field))->text(),
+                     QString());
         }
-        QCOMPARE(m_window->toText(), QString());
-        QCOMPARE(m_window->bodyText(), QString());
-        QCOMPARE(m_window->selectorText(), m_state->List1.first());
+        QCOMPARE(m_bench->window.toText(), QString());
+        QCOMPARE(m_bench->window.bodyText(), QString());
+        QCOMPARE(m_bench->window.selectorText(), m_bench->state.List1.first());
         QVERIFY(action("RemailersPGP")->isChecked());
         QVERIFY(action("RemailersCP")->isChecked());
     }
@@ -271,23 +259,24 @@ class TestForm1Commands : public QObject {
         QFETCH(bool, cancel);
         QFETCH(QString, expectedTo);
         if (cancel) {
-            m_dialogs->cancelKeyChooser();
+            m_bench->dialogs.cancelKeyChooser();
         } else {
-            m_dialogs->answerKeyChooser(QStringLiteral("Bob <bob@example.org>"));
+            m_bench->dialogs.answerKeyChooser(QStringLiteral("Bob <bob@example.org>"));
         }
-        m_window->setHeaderVisible(1, true);
-        m_window->setToText(QStringLiteral("kept@example.net"));
-        QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("Label1")), Qt::LeftButton);
-        QCOMPARE(m_dialogs->timesShown(ScriptedEngineDialogs::Dialog::KeyChooser), 1);
-        QCOMPARE(m_window->toText(), expectedTo);
+        m_bench->window.setHeaderVisible(1, true);
+        m_bench->window.setToText(QStringLiteral("kept@example.net"));
+        QTest::mouseClick(m_bench->window.findChild<QWidget*>(QStringLiteral("Label1")),
+                          Qt::LeftButton);
+        QCOMPARE(m_bench->dialogs.timesShown(ScriptedEngineDialogs::Dialog::KeyChooser), 1);
+        QCOMPARE(m_bench->window.toText(), expectedTo);
     }
 
     void nymReminder() {
-        m_state->NymName = QStringLiteral("nym");
+        m_bench->state.NymName = QStringLiteral("nym");
         trigger("TransferPrepare");
-        auto* reminder = m_window->findChild<QWidget*>(QStringLiteral("Label14"));
+        auto* reminder = m_bench->window.findChild<QWidget*>(QStringLiteral("Label14"));
         QVERIFY(!reminder->isHidden());
-        QCOMPARE(m_window->toText(), NymAliasAddress());
+        QCOMPARE(m_bench->window.toText(), NymAliasAddress());
         QTest::mouseClick(reminder, Qt::LeftButton);
         QVERIFY(reminder->isHidden());
 
@@ -295,114 +284,116 @@ class TestForm1Commands : public QObject {
         QVERIFY(!reminder->isHidden());
         trigger("TransferEncrypt");
         QVERIFY(reminder->isHidden());
-        QCOMPARE(m_encryptor->calls.size(), 1);
-        QCOMPARE(m_encryptor->calls.first().options, QStringLiteral("-eatw"));
+        QCOMPARE(m_bench->encryptor.calls.size(), 1);
+        QCOMPARE(m_bench->encryptor.calls.first().options, QStringLiteral("-eatw"));
     }
 
     void resizeSnapsToMinimum() {
-        m_window->show();
-        m_window->resize(m_window->twipsToPixels(6000), m_window->twipsToPixels(5000));
-        QCOMPARE(m_window->width(), m_window->twipsToPixels(8880));
-        QCOMPARE(m_window->height(), m_window->twipsToPixels(7035));
-        auto* body = m_window->findChild<QWidget*>(QStringLiteral("Text5"));
-        QCOMPARE(body->width(), m_window->twipsToPixels(8880 - 705));
-        QCOMPARE(body->height(), m_window->twipsToPixels(7035 - 4005));
+        m_bench->window.show();
+        m_bench->window.resize(m_bench->window.twipsToPixels(6000),
+                               m_bench->window.twipsToPixels(5000));
+        QCOMPARE(m_bench->window.width(), m_bench->window.twipsToPixels(8880));
+        QCOMPARE(m_bench->window.height(), m_bench->window.twipsToPixels(7035));
+        auto* body = m_bench->window.findChild<QWidget*>(QStringLiteral("Text5"));
+        QCOMPARE(body->width(), m_bench->window.twipsToPixels(8880 - 705));
+        QCOMPARE(body->height(), m_bench->window.twipsToPixels(7035 - 4005));
 
-        m_window->resize(m_window->twipsToPixels(12000), m_window->twipsToPixels(9000));
-        QCOMPARE(body->width(), m_window->twipsToPixels(12000 - 705));
-        QCOMPARE(body->height(), m_window->twipsToPixels(9000 - 4005));
+        m_bench->window.resize(m_bench->window.twipsToPixels(12000),
+                               m_bench->window.twipsToPixels(9000));
+        QCOMPARE(body->width(), m_bench->window.twipsToPixels(12000 - 705));
+        QCOMPARE(body->height(), m_bench->window.twipsToPixels(9000 - 4005));
 
         // Maximising leaves the body as it was.
         const QSize before = body->size();
-        const QSize normalSize = m_window->size();
-        m_window->showMaximized();
-        QTRY_VERIFY(m_window->isMaximized());
-        QTRY_VERIFY(m_window->size() != normalSize);
+        const QSize normalSize = m_bench->window.size();
+        m_bench->window.showMaximized();
+        QTRY_VERIFY(m_bench->window.isMaximized());
+        QTRY_VERIFY(m_bench->window.size() != normalSize);
         QCOMPARE(body->size(), before);
     }
 
     void clipboardOnFocusedControl() {
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_window->setHeaderVisible(2, true);
-        auto* subject = m_window->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        m_bench->window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m_bench->window));
+        m_bench->window.setHeaderVisible(2, true);
+        auto* subject = m_bench->window.findChild<QLineEdit*>(QStringLiteral("Text2"));
         subject->setText(QStringLiteral("hello world"));
         subject->setFocus();
         subject->setSelection(0, 6);
         trigger("EditCut");
-        QCOMPARE(m_clipboard->text(), QStringLiteral("hello "));
+        QCOMPARE(m_bench->clipboard.text(), QStringLiteral("hello "));
         QCOMPARE(subject->text(), QStringLiteral("world"));
 
-        auto* body = m_window->findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
-        m_window->setBodyText(QStringLiteral("ab\r\ncd"));
+        auto* body = m_bench->window.findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
+        m_bench->window.setBodyText(QStringLiteral("ab\r\ncd"));
         body->setFocus();
         body->selectAll();
         trigger("EditCopy");
-        QCOMPARE(m_clipboard->text(), QStringLiteral("ab\r\ncd"));
-        m_window->setCaretPosition(6);
+        QCOMPARE(m_bench->clipboard.text(), QStringLiteral("ab\r\ncd"));
+        m_bench->window.setCaretPosition(6);
         trigger("EditPaste");
-        QCOMPARE(m_window->bodyText(), QStringLiteral("ab\r\ncdab\r\ncd"));
+        QCOMPARE(m_bench->window.bodyText(), QStringLiteral("ab\r\ncdab\r\ncd"));
 
         // The selector has no selection: the copy fails after the clipboard was emptied.
-        m_window->findChild<QWidget*>(QStringLiteral("Combo1"))->setFocus();
+        m_bench->window.findChild<QWidget*>(QStringLiteral("Combo1"))->setFocus();
         trigger("EditCopy");
-        QCOMPARE(m_prompts->messageTexts(),
+        QCOMPARE(m_bench->prompts.messageTexts(),
                  QStringList{QStringLiteral("Invalid property value error in the copy routine.  "
                                             "Can't copy from a combo box.")});
-        QCOMPARE(m_clipboard->text(), QString());
+        QCOMPARE(m_bench->clipboard.text(), QString());
     }
 
     void helpAndFeedback() {
         trigger("HelpInfo");
-        QCOMPARE(m_help->requests.size(), 1);
-        QCOMPARE(m_help->requests.first().helpFile,
+        QCOMPARE(m_bench->help.requests.size(), 1);
+        QCOMPARE(m_bench->help.requests.first().helpFile,
                  QStringLiteral("/opt/nimbrel-home/NIMBREL.HLP"));
-        QCOMPARE(m_help->requests.first().command, HelpCommand::Contents);
+        QCOMPARE(m_bench->help.requests.first().command, HelpCommand::Contents);
 
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_window->findChild<QWidget*>(QStringLiteral("Combo1"))->setFocus();
-        m_window->setBodyText(QStringLiteral("quoted text"));
+        m_bench->window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m_bench->window));
+        m_bench->window.findChild<QWidget*>(QStringLiteral("Combo1"))->setFocus();
+        m_bench->window.setBodyText(QStringLiteral("quoted text"));
         trigger("HelpSend");
-        QCOMPARE(m_window->toText(), FeedbackAddress());
-        QCOMPARE(m_window->headerText(2), QStringLiteral("Nimbrel feedback"));
-        QVERIFY(m_window->bodyText().endsWith(QStringLiteral("\r\n\r\nquoted text")));
-        QCOMPARE(m_window->caretPosition(), int(m_window->bodyText().size()));
-        QCOMPARE(m_window->focusWidget()->objectName(), QStringLiteral("Text5"));
+        QCOMPARE(m_bench->window.toText(), FeedbackAddress());
+        QCOMPARE(m_bench->window.headerText(2), QStringLiteral("Nimbrel feedback"));
+        QVERIFY(m_bench->window.bodyText().endsWith(QStringLiteral("\r\n\r\nquoted text")));
+        QCOMPARE(m_bench->window.caretPosition(), int(m_bench->window.bodyText().size()));
+        QCOMPARE(m_bench->window.focusWidget()->objectName(), QStringLiteral("Text5"));
     }
 
     void remailerInfoButton() {
-        m_window->show();
-        QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("Command1")),
+        m_bench->window.show();
+        QTest::mouseClick(m_bench->window.findChild<QWidget*>(QStringLiteral("Command1")),
                           Qt::LeftButton);
-        QCOMPARE(m_window->focusWidget()->objectName(), QStringLiteral("Combo1"));
-        QCOMPARE(m_prompts->records.size(), 1);
-        QCOMPARE(m_prompts->records.first().title, QStringLiteral("Remailer Info"));
+        QCOMPARE(m_bench->window.focusWidget()->objectName(), QStringLiteral("Combo1"));
+        QCOMPARE(m_bench->prompts.records.size(), 1);
+        QCOMPARE(m_bench->prompts.records.first().title, QStringLiteral("Remailer Info"));
     }
 
     // While a PGP run or an SMTP dialogue is in progress, the commands that would start another
     // are unavailable; the model keeps the states it was given.
     void busyCommandsUnavailable() {
-        m_window->setPgpBusy(true);
+        m_bench->window.setPgpBusy(true);
         QVERIFY(!action("PGPEncrypt")->isEnabled());
         QVERIFY(!action("ReamilerAppend")->isEnabled());
         QVERIFY(action("TransferSend")->isEnabled());
-        QVERIFY(m_window->isEnabled(QStringLiteral("PGPEncrypt")));
-        m_window->setEnabled(QStringLiteral("PGPEncrypt"), true);
+        QVERIFY(m_bench->window.isEnabled(QStringLiteral("PGPEncrypt")));
+        m_bench->window.setEnabled(QStringLiteral("PGPEncrypt"), true);
         QVERIFY(!action("PGPEncrypt")->isEnabled());
-        m_window->setPgpBusy(false);
+        m_bench->window.setPgpBusy(false);
         QVERIFY(action("PGPEncrypt")->isEnabled());
 
-        m_window->setSmtpBusy(true);
+        m_bench->window.setSmtpBusy(true);
         QVERIFY(!action("TransferSend")->isEnabled());
-        QVERIFY(!m_window->findChild<QWidget*>(QStringLiteral("Command2"))->isEnabled());
-        m_window->setSmtpBusy(false);
+        QVERIFY(!m_bench->window.findChild<QWidget*>(QStringLiteral("Command2"))->isEnabled());
+        m_bench->window.setSmtpBusy(false);
         QVERIFY(action("TransferSend")->isEnabled());
-        QVERIFY(m_window->findChild<QWidget*>(QStringLiteral("Command2"))->isEnabled());
+        QVERIFY(m_bench->window.findChild<QWidget*>(QStringLiteral("Command2"))->isEnabled());
         // A disabled item stays disabled when the run ends.
-        m_window->setEnabled(QStringLiteral("PGPMin"), false);
-        m_window->setPgpBusy(true);
-        m_window->setPgpBusy(false);
+        m_bench->window.setEnabled(QStringLiteral("PGPMin"), false);
+        m_bench->window.setPgpBusy(true);
+        m_bench->window.setPgpBusy(false);
         QVERIFY(!action("PGPMin")->isEnabled());
     }
 
@@ -411,14 +402,14 @@ class TestForm1Commands : public QObject {
     void sendButtonUsesSmtpClient() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        m_state->ServerName = QStringLiteral("127.0.0.1");
-        m_state->SmtpPort = server.serverPort();
-        SmtpClient smtp(*m_state, *m_window, *m_prompts);
+        m_bench->state.ServerName = QStringLiteral("127.0.0.1");
+        m_bench->state.SmtpPort = server.serverPort();
+        SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
         Form1Parts parts;
-        parts.encryptor = m_encryptor.get();
+        parts.encryptor = &m_bench->encryptor;
         parts.smtp = &smtp;
-        m_window->attachParts(parts);
-        m_window->show();
+        m_bench->window.attachParts(parts);
+        m_bench->window.show();
 
         bool sendUnavailable = false;
         bool stillEnabled = true;
@@ -432,14 +423,14 @@ class TestForm1Commands : public QObject {
                 peer->disconnectFromHost();
             });
         });
-        QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("Command2")),
+        QTest::mouseClick(m_bench->window.findChild<QWidget*>(QStringLiteral("Command2")),
                           Qt::LeftButton);
         QTRY_VERIFY(!smtp.isBusy());
         QVERIFY(sendUnavailable);
         QVERIFY(stillEnabled);
-        QCOMPARE(m_window->focusWidget()->objectName(), QStringLiteral("Text5"));
+        QCOMPARE(m_bench->window.focusWidget()->objectName(), QStringLiteral("Text5"));
         QVERIFY(action("TransferSend")->isEnabled());
-        QVERIFY(m_window->statusText() != QStringLiteral("e-mail status"));
+        QVERIFY(m_bench->window.statusText() != QStringLiteral("e-mail status"));
     }
 
     void appendAndSendNeedsACompleteBuild_data() { addCompleteBuildCases("sends"); }
@@ -452,24 +443,23 @@ class TestForm1Commands : public QObject {
         QFETCH(bool, sends);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        m_state->ServerName = QStringLiteral("127.0.0.1");
-        m_state->SmtpPort = server.serverPort();
-        SmtpClient smtp(*m_state, *m_window, *m_prompts);
+        m_bench->state.ServerName = QStringLiteral("127.0.0.1");
+        m_bench->state.SmtpPort = server.serverPort();
+        SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
         Form1Parts parts;
-        parts.encryptor = m_encryptor.get();
+        parts.encryptor = &m_bench->encryptor;
         parts.smtp = &smtp;
-        m_window->attachParts(parts);
+        m_bench->window.attachParts(parts);
         int connections = 0;
         connect(&server, &QTcpServer::newConnection, this, [&] {
             ++connections;
             server.nextPendingConnection()->disconnectFromHost();
         });
 
-        m_window->setToText(QStringLiteral("r@dest.example"));
-        m_window->setBodyText(QStringLiteral("Hello.\r\n"));
-        prepareRemailerBuild(*m_window, *m_dialogs, *m_encryptor,
-                             QStringLiteral("remailer@example.org"), cancelAdvancedOptions,
-                             refuseEncryption);
+        m_bench->window.setToText(QStringLiteral("r@dest.example"));
+        m_bench->window.setBodyText(QStringLiteral("Hello.\r\n"));
+        prepareRemailerBuild(m_bench->window, m_bench->dialogs, m_bench->encryptor,
+                             Form1Bench::remailer(), cancelAdvancedOptions, refuseEncryption);
         trigger("TransferAS");
 
         QTRY_VERIFY(!smtp.isBusy());
@@ -478,14 +468,14 @@ class TestForm1Commands : public QObject {
     }
 
     void exitClosesTheWindow() {
-        SmtpClient smtp(*m_state, *m_window, *m_prompts);
+        SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
         Form1Parts parts;
         parts.smtp = &smtp;
-        m_window->attachParts(parts);
-        m_window->show();
-        QVERIFY(m_window->isVisible());
+        m_bench->window.attachParts(parts);
+        m_bench->window.show();
+        QVERIFY(m_bench->window.isVisible());
         trigger("FileExit");
-        QVERIFY(!m_window->isVisible());
+        QVERIFY(!m_bench->window.isVisible());
     }
 
   private:
@@ -501,7 +491,7 @@ class TestForm1Commands : public QObject {
     }
 
     QAction* action(const QString& name) const {
-        QAction* a = m_window->menuAction(name);
+        QAction* a = m_bench->window.menuAction(name);
         if (a == nullptr) {
             qFatal("no menu item %s", qPrintable(name));
         }
@@ -510,13 +500,7 @@ class TestForm1Commands : public QObject {
     QAction* action(const char* name) const { return action(QLatin1String(name)); }
     void trigger(const char* name) { action(name)->trigger(); }
 
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<MemoryClipboard> m_clipboard;
-    std::unique_ptr<RecordingHelpViewer> m_help;
-    std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
-    std::unique_ptr<Form1> m_window;
-    std::unique_ptr<ScriptedEncryptor> m_encryptor;
+    std::unique_ptr<Form1Bench> m_bench;
     QString m_dialogTitle;
 };
 
