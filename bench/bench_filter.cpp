@@ -1,8 +1,8 @@
 // Rebuilding the remailer selector over a large remailer list: every entry is looked for in
 // every capability line, so the cost grows with entries times lines.
-#include "engine/RemailerFilter.h"
-#include "shell/AppState.h"
-#include "shell/PlainMessage.h"
+#include "core/remailers/RemailerFilter.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,14 +12,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "engine/ChainBuilder.h"
-#include "engine/PgpDriver.h"
+#include "core/pgp/PgpDriver.h"
+#include "core/remailers/ChainBuilder.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
-#include "platform/ScriptedPrompts.h"
-#include "shell/AppState.h"
-#include "shell/PlainMessage.h"
 #include "tests/support/ScriptedEngineDialogs.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // writer sends. The counters are medians over the iterations (a shared machine makes the means
 // wander): "client_ms", "writer_ms" and "ratio", the client's median over the writer's.
 
-#include "net/SmtpClient.h"
+#include "core/mail/SmtpClient.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
 #include "platform/EventWait.h"
-#include "platform/ScriptedPrompts.h"
-#include "shell/AppState.h"
-#include "shell/PlainMessage.h"
-#include "tests/fixtures/ScriptedSmtpServer.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/ScriptedSmtpServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 function(nimbrel_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE nimbrel_testsupport Qt6::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE nimbrel_testsupport ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -12,8 +12,8 @@
 
 #include "platform/EventWait.h"
 #include "tests/support/CaptureSmtpServer.h"
+#include "tests/support/GnupgHome.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/tools/GnupgHome.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,5 @@
 #include "platform/EventWait.h"
-#include "platform/X11WindowSystem.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QFile>

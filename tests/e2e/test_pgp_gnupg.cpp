@@ -4,16 +4,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "engine/ChainBuilder.h"
-#include "engine/KeyListReader.h"
-#include "engine/PgpDriver.h"
-#include "engine/PgpFiles.h"
+#include "core/pgp/KeyListReader.h"
+#include "core/pgp/PgpDriver.h"
+#include "core/pgp/PgpFiles.h"
+#include "core/remailers/ChainBuilder.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
-#include "platform/ScriptedPrompts.h"
-#include "shell/AppState.h"
-#include "shell/PlainMessage.h"
 #include "tests/support/ScriptedEngineDialogs.h"
+#include "tests/support/ScriptedPrompts.h"
 
 using namespace Qt::StringLiterals;
 

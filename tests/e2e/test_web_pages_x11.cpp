@@ -3,7 +3,7 @@
 // browser's address line. The browser is a stand-in of the tests that records what it got.
 
 #include "platform/EventWait.h"
-#include "platform/X11WindowSystem.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
-#include "platform/ScriptedPrompts.h"
+#include "tests/support/ScriptedPrompts.h"
 
 class TestEventWait : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "tests/support/ScriptedEncryptor.h"
 
-#include "shell/AppState.h"
-#include "shell/MessageModel.h"
+#include "core/state/AppState.h"
+#include "core/state/MessageModel.h"
 
 QString ScriptedEncryptor::armoured(const QString& userIds, const QString& body) {
     return QStringLiteral("-----BEGIN TEST PGP to ") + userIds + QStringLiteral("-----") + CRLF +

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MessageEncryptor.h"
+#include "core/pgp/MessageEncryptor.h"
 
 #include <QList>
 #include <QStringList>

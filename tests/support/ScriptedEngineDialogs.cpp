@@ -1,7 +1,7 @@
 #include "tests/support/ScriptedEngineDialogs.h"
 
-#include "shell/AppState.h"
-#include "shell/MessageModel.h"
+#include "core/state/AppState.h"
+#include "core/state/MessageModel.h"
 
 ScriptedEngineDialogs::ScriptedEngineDialogs(AppState& state, MessageModel* message)
     : m_state(state), m_message(message) {}

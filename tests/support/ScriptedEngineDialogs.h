@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineDialogs.h"
+#include "core/state/EngineDialogs.h"
 
 #include <QList>
 #include <QQueue>

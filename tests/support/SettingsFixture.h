@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ScriptedPrompts.h"
-#include "shell/AppState.h"
-#include "shell/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
+#include "core/state/AppState.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "engine/KeyListReader.h"
+#include "core/pgp/KeyListReader.h"
 #include "tools/nimbrel-pgp/Armour.h"
 #include "tools/nimbrel-pgp/CommandLine.h"
 #include "tools/nimbrel-pgp/FileNames.h"

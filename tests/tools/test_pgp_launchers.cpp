@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "engine/KeyListReader.h"
-#include "tests/tools/GnupgHome.h"
+#include "core/pgp/KeyListReader.h"
+#include "tests/support/GnupgHome.h"
 
 namespace {
 

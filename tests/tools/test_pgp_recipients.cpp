@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "tests/tools/GnupgHome.h"
+#include "tests/support/GnupgHome.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gpgme++/encryptionresult.h>
 #include <gpgme++/signingresult.h>
 
-#include "engine/TextHelpers.h"
+#include "core/text/TextHelpers.h"
 #include "platform/FailureReport.h"
 #include "tools/nimbrel-pgp/Armour.h"
 #include "tools/nimbrel-pgp/CommandLine.h"

@@ -6,13 +6,13 @@
 // clipboard until its standard input closes.
 //
 //   handover-driver MESSAGE-FILE
-#include "engine/HeaderLabels.h"
-#include "engine/MailHandOver.h"
-#include "platform/QtClipboard.h"
-#include "platform/ScriptedPrompts.h"
-#include "platform/X11WindowSystem.h"
-#include "shell/AppState.h"
-#include "shell/PlainMessage.h"
+#include "core/mail/HeaderLabels.h"
+#include "core/mail/MailHandOver.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
+#include "gui/qt/QtClipboard.h"
+#include "platform/x11/X11WindowSystem.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <unistd.h>
 #include <QFile>

@@ -1,0 +1,18 @@
+#include "core/mail/HeaderLabels.h"
+
+#include "core/state/AppState.h"
+#include "core/state/MessageModel.h"
+
+void ApplyHeaderLabels(MessageModel& message, const AppState& state) {
+    for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
+        const QString& name = state.mailHeader(row);
+        if (!name.isEmpty()) {
+            message.setHeaderCaption(row, name);
+        }
+        message.setHeaderVisible(row, !name.isEmpty());
+    }
+    if (state.ViaCryptFlag == QLatin1String("true")) {
+        message.setEnabled(QStringLiteral("PGPMin"), false);
+        message.setEnabled(QStringLiteral("PGPClose"), false);
+    }
+}

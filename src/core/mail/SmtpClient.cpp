@@ -1,0 +1,533 @@
+#include "core/mail/SmtpClient.h"
+
+#include "core/mail/SmtpBody.h"
+#include "core/mail/SmtpHeaderBlock.h"
+#include "core/mail/SmtpRecipients.h"
+#include "core/state/AppState.h"
+#include "core/state/MessageModel.h"
+#include "platform/EventWait.h"
+#include "platform/ProgramPaths.h"
+#include "platform/Prompts.h"
+#include "platform/TcpClientSocket.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int SocketBufferBytes = 4096;
+constexpr int MaxWatchdogSeconds = 65;
+constexpr int ConnectLimitMs = 3000;
+
+QString watchdogPromptText(int seconds) {
+    // Printed the way a signed number prints: a blank stands where a minus sign would.
+    const QString number =
+        seconds < 0 ? QString::number(seconds) : QLatin1Char(' ') + QString::number(seconds);
+    return QLatin1String("The mail server is not responding.  Do you want to") +
+           QLatin1String("wait longer?") + CRLF + CRLF +
+           QLatin1String("Selecting Yes will wait another ") + number +
+           QLatin1String(" seconds.  Selecting") +
+           QLatin1String("No will terminate the send mail process.");
+}
+
+// Description of a connection the server ended in order while the dialogue still needed it.
+QString connectionClosedText() {
+    return QStringLiteral("Connection closed by the mail server");
+}
+
+}  // namespace
+
+SmtpClient::SmtpClient(AppState& state, MessageModel& message, Prompts& prompts, QObject* parent)
+    : SmtpClient(state, message, prompts, nullptr, parent) {}
+
+SmtpClient::SmtpClient(AppState& state, MessageModel& message, Prompts& prompts,
+                       std::unique_ptr<TcpClientSocket> socket, QObject* parent)
+    : QObject(parent),
+      m_state(state),
+      m_message(message),
+      m_prompts(prompts),
+      m_ipPort1(socket ? std::move(socket) : std::make_unique<TcpClientSocket>()),
+      m_clock([] { return QDateTime::currentDateTime(); }) {
+    m_timer1.setSingleShot(true);
+    // Connected before any wait hooks onto the same signals, so a wait sees the state that
+    // these handlers have already updated.
+    connect(m_ipPort1.get(), &TcpClientSocket::TextArrived, this, &SmtpClient::onTextArrived);
+    connect(m_ipPort1.get(), &TcpClientSocket::Closed, this, &SmtpClient::onClosed);
+    connect(&m_timer1, &QTimer::timeout, this, &SmtpClient::onTimer1);
+}
+
+SmtpClient::~SmtpClient() = default;
+
+// --- the dialogue ----------------------------------------------------------------------------
+
+void SmtpClient::SendMail() {
+    if (m_busy) {
+        return;
+    }
+    setBusy(true);
+    m_stop.reset();
+    m_closedByUs = false;
+    m_quitSent = false;
+    m_replyError = false;
+    m_partialLine.clear();
+    m_dataAccepted = false;
+    m_awaitingDataEnd = false;
+    // Leading dots are doubled on the wire only; the message keeps the user's text.
+    const QByteArray body = WireBody(m_message.bodyText());
+    int& watchdogSeconds = m_state.ReplyWatchdogSeconds;
+    if (watchdogSeconds > 0) {
+        watchdogSeconds = std::min(watchdogSeconds, MaxWatchdogSeconds);
+        m_timer1.setInterval(watchdogSeconds * 1000);
+    }
+    if (openConnection()) {
+        try {
+            runDialogue(body);
+        } catch (const Stop& stop) {
+            endWith(stop);
+        } catch (const RuntimeFailure& failure) {
+            endWith({Outcome::Failure, failure.description()});
+        }
+    }
+    m_timer1.stop();
+    m_awaitingDataEnd = false;
+    setBusy(false);
+}
+
+bool SmtpClient::openConnection() {
+    TcpClientSocket& socket = *m_ipPort1;
+    try {
+        socket.setHostName(m_state.ServerName);
+        socket.setPort(m_state.SmtpPort);
+        socket.setReceiveBufferBytes(SocketBufferBytes);
+        socket.setSendBufferBytes(SocketBufferBytes);
+        socket.setLineDelimiter('\n');
+    } catch (const RuntimeFailure&) {
+        status(QStringLiteral("Could not resolve host name.  Is Winsock running?"));
+        closeConnection();
+        return false;
+    }
+    bool refused = false;
+    const auto outcome = connect(&socket, &TcpClientSocket::OpenCompleted, this,
+                                 [&refused](int code, const QString&) { refused = code != 0; });
+    const auto notOpened = [&](const QString& text) {
+        disconnect(outcome);
+        status(text);
+        closeConnection();
+        return false;
+    };
+    try {
+        socket.setIsOpen(true);
+    } catch (const RuntimeFailure&) {
+        return notOpened(QStringLiteral("Server not responding to open request."));
+    }
+    status(QLatin1String("Connecting to ") + m_state.ServerName);
+    EventWait wait([&] { return socket.IsOpen() || refused || m_stop.has_value(); });
+    wait.wakeOn(&socket, &TcpClientSocket::OpenCompleted);
+    runWait(wait, QDeadlineTimer(ConnectLimitMs));
+    if (refused) {
+        return notOpened(QStringLiteral("Server not responding to open request."));
+    }
+    if (m_stop) {
+        disconnect(outcome);
+        return false;
+    }
+    if (!socket.IsOpen()) {
+        return notOpened(QStringLiteral("Connection timed out."));
+    }
+    disconnect(outcome);
+    m_repliesOwed = 1;  // the greeting
+    return true;
+}
+
+void SmtpClient::runDialogue(const QByteArray& body) {
+    const QString server = m_state.ServerName;
+    const QString startedAt =
+        QLocale::c().toString(m_clock(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    WriteSmtpLog("SMTP start: ", (startedAt + CRLF).toUtf8());
+
+    // HELO goes out at once; the greeting counts as its reply.
+    m_smtpState = SmtpState::Helo;
+    QString heloName = m_ipPort1->HostName();
+    if (!heloName.contains(QLatin1Char('.'))) {
+        heloName += QLatin1String("domain.unknown");
+    }
+    m_replyReceived = false;
+    command(QLatin1String("HELO ") + heloName);
+    status(QLatin1String("Contacting ") + server);
+    waitForReply();
+    throwIfRejected();
+
+    m_smtpState = SmtpState::MailFrom;
+    m_replyReceived = false;
+    const QString sender = QLatin1String("MAIL FROM:<") + m_state.EmailAddress + QLatin1Char('>');
+    command(sender);
+    status(sender);
+    waitForReply();
+    throwIfRejected();
+
+    SendRecipients(HeaderKind::To);
+    SendRecipients(HeaderKind::Cc);
+    SendRecipients(HeaderKind::Bcc);
+
+    m_smtpState = SmtpState::Data;
+    command(QStringLiteral("DATA"));
+    status(QStringLiteral("Sending mail..."));
+    pause();
+    throwIfRejected();
+
+    m_smtpState = SmtpState::MessageEnd;
+    const HeaderBlockFields fields{
+        m_state.EmailAddress, m_state.RealName, FindHeaderField(m_message, HeaderKind::Subject),
+        FindHeaderField(m_message, HeaderKind::To), FindHeaderField(m_message, HeaderKind::Cc)};
+    handOver(SmtpHeaderBlock(fields, m_clock()).toUtf8(), LineEnd::Added);
+    pause();
+    sendBody(body);
+
+    // Sent only once the server has taken the end of the data.
+    m_awaitingDataEnd = true;
+    command(CRLF + QLatin1Char('.'));
+    pause();
+    waitForDataEndReply();
+    m_awaitingDataEnd = false;
+    if (!m_dataAccepted || m_replyError) {
+        throw Stop{Outcome::Rejected, {}};
+    }
+
+    sendQuit();
+    pause();
+    closeConnection();
+    status(QStringLiteral("Mail successfully sent."));
+}
+
+void SmtpClient::SendRecipients(HeaderKind kind) {
+    const RecipientRow row = SplitRecipients(FindHeaderField(m_message, kind));
+    if (row.mixedSeparators) {
+        throw Stop{Outcome::AddressError, {}};
+    }
+    for (const QString& address : row.addresses) {
+        SendRecipient(address);
+        throwIfRejected();
+    }
+}
+
+void SmtpClient::SendRecipient(const QString& address) {
+    m_smtpState = SmtpState::RcptTo;
+    m_replyReceived = false;
+    const QString line = QLatin1String("RCPT TO:<") + address + QLatin1Char('>');
+    command(line);
+    status(line);
+    waitForReply();
+}
+
+void SmtpClient::sendBody(const QByteArray& body) {
+    const QList<QByteArrayView> pieces = BodyPieces(body, m_ipPort1->SendBufferBytes());
+    if (pieces.size() == 1) {
+        handOver(pieces.first(), LineEnd::AsIs);
+        return;
+    }
+    status(QStringLiteral("Sending data to mail server - "));
+    const auto addStar = [this] { status(m_message.statusText() + QLatin1Char('*')); };
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        handOver(pieces.at(i), LineEnd::AsIs);
+        if (i + 1 < pieces.size()) {
+            pause();
+            addStar();
+        } else {
+            addStar();
+            pause();
+        }
+    }
+}
+
+// --- how a dialogue ends ---------------------------------------------------------------------
+
+void SmtpClient::endWith(const Stop& stop) {
+    switch (stop.outcome) {
+        case Outcome::Rejected:
+            m_prompts.messageBox(
+                QStringLiteral("Mail not sent due to error.  Check the e-mail status line for "
+                               "the error or last successful operation."),
+                QStringLiteral("Mail Server Error"), PromptIcon::Stop, PromptButtons::Ok);
+            quitAndClose();
+            break;
+        case Outcome::AddressError:
+            m_prompts.messageBox(addressErrorText(), addressErrorTitle(), PromptIcon::Stop,
+                                 PromptButtons::Ok);
+            quitAndClose();
+            break;
+        case Outcome::Failure:
+            m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
+                                 stop.description, PromptIcon::Stop, PromptButtons::Ok);
+            quitAndClose();
+            break;
+        case Outcome::ConnectionLost:
+            m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
+                                 stop.description, PromptIcon::Stop, PromptButtons::Ok);
+            closeConnection();
+            break;
+        case Outcome::EndedByUser:
+            closeConnection();
+            break;
+    }
+}
+
+void SmtpClient::quitAndClose() {
+    if (m_ipPort1->IsOpen()) {
+        try {
+            sendQuit();
+        } catch (const Stop&) {
+            // The dialogue is ending anyway; the connection is closed below.
+        }
+        pause();
+    }
+    closeConnection();
+}
+
+// The reply to QUIT would push the last line that matters (a rejection, normally) off the
+// status line, and the server's closing after it is no failure.
+void SmtpClient::sendQuit() {
+    m_quitSent = true;
+    handOver("QUIT", LineEnd::Added);
+}
+
+void SmtpClient::closeConnection() {
+    m_closedByUs = true;
+    m_ipPort1->setIsOpen(false);
+}
+
+void SmtpClient::stopByUser() {
+    if (!m_stop) {
+        m_stop = Stop{Outcome::EndedByUser, {}};
+    }
+    closeConnection();
+    if (m_activeWait) {
+        m_activeWait->quit();
+    }
+}
+
+void SmtpClient::shutDown() {
+    if (m_busy) {
+        stopByUser();
+    } else {
+        closeConnection();
+    }
+    if (m_state.SmtpLogOn == 1) {
+        m_log.close();
+    }
+}
+
+void SmtpClient::openLog() {
+    if (m_state.SmtpLogOn == 1) {
+        m_log.open(joinPath(m_state.ProgramDirectory, QStringLiteral("smtplog.txt")));
+    }
+}
+
+// --- handing texts to the socket -------------------------------------------------------------
+
+// A command line: one more reply is owed for it.
+void SmtpClient::command(const QString& line) {
+    ++m_repliesOwed;
+    handOver(line.toUtf8(), LineEnd::Added);
+}
+
+void SmtpClient::handOver(QByteArrayView text, LineEnd ending) {
+    // The body's pieces are handed over without a copy; only a shortened rest gets one.
+    QByteArray remaining = QByteArray::fromRawData(text.data(), text.size());
+    if (ending == LineEnd::Added && !text.endsWith("\r\n")) {
+        remaining += "\r\n";
+    }
+    const QByteArray handed = remaining;
+    SendLine(remaining);
+    WriteSmtpLog("NM says: ", handed);
+}
+
+void SmtpClient::SendLine(QByteArray& text) {
+    for (;;) {
+        try {
+            m_ipPort1->SendText(text);
+            break;
+        } catch (const TcpSocketError& error) {
+            m_timer1.stop();
+            if (error.number() == TcpClientSocket::WouldBlock) {
+                text.remove(0, m_ipPort1->AcceptedByteCount());
+                waitForSendRoom();
+                continue;
+            }
+            throwIfStopped();
+            if (!m_ipPort1->IsOpen()) {
+                // Neither retrying nor ignoring can help a connection that is gone.
+                throw Stop{Outcome::ConnectionLost, error.description()};
+            }
+            const PromptAnswer answer = m_prompts.messageBox(
+                QLatin1String("Error ") + QString::number(error.number()) +
+                    QLatin1String(" sending data."),
+                QStringLiteral("SMTP Error"), PromptIcon::Stop, PromptButtons::AbortRetryIgnore);
+            if (answer == PromptAnswer::Abort) {
+                stopByUser();
+                throwIfStopped();
+            }
+            if (answer == PromptAnswer::Retry) {
+                continue;
+            }
+            break;
+        }
+    }
+    startWatchdog();
+}
+
+void SmtpClient::startWatchdog() {
+    if (m_state.ReplyWatchdogSeconds > 0) {
+        m_timer1.start();
+    }
+}
+
+// --- waits -----------------------------------------------------------------------------------
+
+void SmtpClient::runWait(EventWait& wait, QDeadlineTimer deadline) {
+    EventWait* outer = std::exchange(m_activeWait, &wait);
+    wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::Closed);
+    wait.run(deadline);
+    m_activeWait = outer;
+}
+
+void SmtpClient::waitForReply() {
+    EventWait wait([this] { return m_replyReceived || m_stop.has_value(); });
+    wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::TextArrived);
+    runWait(wait);
+    throwIfStopped();
+}
+
+// Every reply the dialogue is owed has come in, the one to the end of the data last.
+void SmtpClient::waitForDataEndReply() {
+    if (m_repliesOwed > 0 && !m_timer1.isActive()) {
+        startWatchdog();
+    }
+    EventWait wait([this] { return m_repliesOwed <= 0 || m_stop.has_value(); });
+    wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::TextArrived);
+    runWait(wait);
+    throwIfStopped();
+}
+
+void SmtpClient::waitForSendRoom() {
+    bool ready = false;
+    const auto readiness =
+        connect(m_ipPort1.get(), &TcpClientSocket::SendReady, this, [&ready] { ready = true; });
+    EventWait wait([&] { return ready || m_stop.has_value() || !m_ipPort1->IsOpen(); });
+    wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::SendReady);
+    runWait(wait);
+    disconnect(readiness);
+    throwIfStopped();
+}
+
+// ServerDelay seconds with the event loop running; over at once when the dialogue ends.
+void SmtpClient::pause() {
+    const double seconds = m_state.ServerDelay;
+    if (!(seconds > 0)) {
+        return;
+    }
+    EventWait wait([this] { return m_stop.has_value(); });
+    runWait(wait, QDeadlineTimer(std::chrono::milliseconds(std::llround(seconds * 1000.0)),
+                                 Qt::PreciseTimer));
+}
+
+void SmtpClient::throwIfStopped() {
+    if (m_stop) {
+        throw *m_stop;
+    }
+    const QString logError = m_log.takeError();
+    if (!logError.isEmpty()) {
+        throw Stop{Outcome::Failure, logError};
+    }
+}
+
+void SmtpClient::throwIfRejected() {
+    throwIfStopped();
+    if (m_replyError) {
+        throw Stop{Outcome::Rejected, {}};
+    }
+}
+
+// --- notifications ---------------------------------------------------------------------------
+
+void SmtpClient::onTextArrived(const QString& text, bool lineComplete) {
+    m_timer1.stop();
+    // A line cut by the end of a read is put together again before it is judged.
+    QString line = m_partialLine + text;
+    m_partialLine = lineComplete ? QString() : line;
+    if (line.endsWith(QLatin1Char('\r'))) {
+        line.chop(1);  // the rest of the server's CRLF
+    }
+    if (!line.contains(QLatin1String("354")) && !(m_busy && m_quitSent)) {
+        status(line);
+    }
+    if (lineComplete) {
+        WriteSmtpLog("SMTP says: ", line.toUtf8());
+        CheckReply(line);
+        if (m_busy) {
+            countReply(line);
+        }
+    }
+    if (m_awaitingDataEnd && m_repliesOwed > 0) {
+        startWatchdog();  // still waiting: the watchdog watches the rest
+    }
+}
+
+void SmtpClient::CheckReply(const QString& line) {
+    m_replyError = !replyAccepted(m_smtpState, line);
+    m_replyReceived = true;
+}
+
+void SmtpClient::countReply(const QString& line) {
+    if (isFinalReplyLine(line)) {
+        --m_repliesOwed;
+    }
+    if (line.startsWith(QLatin1String("354")) &&
+        (m_smtpState == SmtpState::Data || m_smtpState == SmtpState::MessageEnd)) {
+        m_dataAccepted = true;
+    }
+}
+
+void SmtpClient::onClosed(int, const QString& description) {
+    if (!m_busy || m_stop || m_closedByUs || m_quitSent) {
+        return;
+    }
+    m_stop = Stop{Outcome::ConnectionLost, description == TcpClientSocket::okDescription()
+                                               ? connectionClosedText()
+                                               : description};
+}
+
+void SmtpClient::onTimer1() {
+    m_timer1.stop();
+    if (!m_busy || m_stop) {
+        return;
+    }
+    const PromptAnswer answer = m_prompts.messageBox(
+        watchdogPromptText(m_state.ReplyWatchdogSeconds), QStringLiteral("Sevrer Not Responding"),
+        PromptIcon::Exclamation, PromptButtons::YesNo);
+    if (m_stop) {
+        return;  // the dialogue ended while the question was open
+    }
+    if (answer == PromptAnswer::No) {
+        stopByUser();
+    } else {
+        startWatchdog();
+    }
+}
+
+// --- small helpers ---------------------------------------------------------------------------
+
+void SmtpClient::WriteSmtpLog(QByteArrayView prefix, QByteArrayView text) {
+    if (m_state.SmtpLogOn == 1) {
+        m_log.write(prefix, text);
+    }
+}
+
+void SmtpClient::status(const QString& text) {
+    m_message.setStatusText(text);
+}
+
+void SmtpClient::setBusy(bool busy) {
+    m_busy = busy;
+    emit busyChanged(busy);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/mail/HeaderFields.h"
+#include "core/mail/SmtpLog.h"
+#include "core/mail/SmtpReplies.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EventWait;
+class MessageModel;
+class Prompts;
+class TcpClientSocket;
+struct AppState;
+
+// Sends the message held by the main window straight to the mail server named in the
+// settings: one whole SMTP dialogue per SendMail, with the progress on the status line, the
+// failures in message boxes and, when logging is on, a transcript in smtplog.txt.
+//
+// SendMail returns when the dialogue is over, but every wait in it runs the event loop, so the
+// window stays usable meanwhile. The client owns the connection (IPPort1) and the reply
+// watchdog (Timer1). While a dialogue runs the client is busy: a second SendMail does nothing,
+// and busyChanged tells the main window to disable its send commands.
+class SmtpClient : public QObject {
+    Q_OBJECT
+  public:
+    SmtpClient(AppState& state, MessageModel& message, Prompts& prompts, QObject* parent = nullptr);
+    // With a socket of the caller's choice (tests stand in one that fails on demand).
+    SmtpClient(AppState& state, MessageModel& message, Prompts& prompts,
+               std::unique_ptr<TcpClientSocket> socket, QObject* parent = nullptr);
+    ~SmtpClient() override;
+
+    void SendMail();
+    bool isBusy() const { return m_busy; }
+
+    // At start-up, when SmtpLogOn is 1: creates or empties smtplog.txt in the program
+    // directory and keeps it open. Throws RuntimeFailure when the file cannot be opened.
+    void openLog();
+    // For "E&xit": ends a running dialogue, closes the connection and the log.
+    void shutDown();
+
+    TcpClientSocket& IPPort1() { return *m_ipPort1; }
+    QTimer& Timer1() { return m_timer1; }
+    SmtpState smtpState() const { return m_smtpState; }
+    bool replyError() const { return m_replyError; }
+    // The clock of the Date: line and the log's time stamps.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+  signals:
+    void busyChanged(bool busy);
+
+  private:
+    // How a dialogue ends before "Mail successfully sent.".
+    enum class Outcome { Rejected, AddressError, EndedByUser, ConnectionLost, Failure };
+    struct Stop {
+        Outcome outcome;
+        QString description;
+    };
+    enum class LineEnd { Added, AsIs };
+
+    bool openConnection();
+    void runDialogue(const QByteArray& body);
+    void SendRecipients(HeaderKind kind);
+    void SendRecipient(const QString& address);
+    void sendBody(const QByteArray& body);
+    void endWith(const Stop& stop);
+    void quitAndClose();
+    void sendQuit();
+    void closeConnection();
+    void stopByUser();
+
+    void command(const QString& line);
+    void handOver(QByteArrayView text, LineEnd ending);
+    void SendLine(QByteArray& text);
+    void startWatchdog();
+
+    void waitForReply();
+    void waitForDataEndReply();
+    void waitForSendRoom();
+    void runWait(EventWait& wait, QDeadlineTimer deadline = QDeadlineTimer::Forever);
+    void pause();
+    void throwIfStopped();
+    void throwIfRejected();
+
+    void onTextArrived(const QString& text, bool lineComplete);
+    void CheckReply(const QString& line);
+    void countReply(const QString& line);
+    void onClosed(int status, const QString& description);
+    void onTimer1();
+
+    void WriteSmtpLog(QByteArrayView prefix, QByteArrayView text);
+    void status(const QString& text);
+    void setBusy(bool busy);
+
+    AppState& m_state;
+    MessageModel& m_message;
+    Prompts& m_prompts;
+    std::unique_ptr<TcpClientSocket> m_ipPort1;
+    QTimer m_timer1;
+    SmtpLog m_log;
+    std::function<QDateTime()> m_clock;
+
+    SmtpState m_smtpState = SmtpState::None;
+    bool m_replyError = false;
+    bool m_replyReceived = false;
+
+    bool m_busy = false;
+    std::optional<Stop> m_stop;  // why the running dialogue has to end, once known
+    bool m_closedByUs = false;
+    bool m_quitSent = false;  // the server may close now, and its farewell is not shown
+    EventWait* m_activeWait = nullptr;
+    QString m_partialLine;        // a server line that has not ended yet
+    int m_repliesOwed = 0;        // final reply lines still to come, the greeting included
+    bool m_dataAccepted = false;  // the server has answered "DATA" with 354
+    bool m_awaitingDataEnd = false;
+};

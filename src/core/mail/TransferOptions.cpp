@@ -1,0 +1,62 @@
+#include "core/mail/TransferOptions.h"
+
+#include "core/mail/HeaderLabels.h"
+#include "core/mail/MailerList.h"
+#include "core/settings/SettingsStore.h"
+#include "core/state/AppState.h"
+#include "platform/WindowSystem.h"
+
+namespace {
+
+// Writes and takes over one setting when the box holds something else.
+void takeOverWhenChanged(const QString& key, const QString& fieldText, QString& value,
+                         SettingsStore& settings) {
+    if (fieldText != value) {
+        settings.WriteSetting(QStringLiteral("Mailer Info"), key, fieldText);
+        value = fieldText;
+    }
+}
+
+}  // namespace
+
+TransferOptionsFields TransferOptionsOnOpening(const AppState& state) {
+    TransferOptionsFields fields;
+    fields.windowTitle = state.MailerWindowTitle;
+    for (int k = 1; k <= int(fields.headers.size()); ++k) {
+        fields.headers[k - 1] = state.mailHeader(k);
+    }
+    fields.script = state.TransferScript;
+    return fields;
+}
+
+void CopyMailerRecord(const MailerRecord& record, TransferOptionsFields& fields) {
+    fields.windowTitle = record.windowTitle;
+    fields.headers = record.headers;
+}
+
+void ApplyTransferOptions(const TransferOptionsFields& fields, AppState& state,
+                          SettingsStore& settings, MessageModel& message) {
+    takeOverWhenChanged(QStringLiteral("Emailer"), fields.windowTitle, state.MailerWindowTitle,
+                        settings);
+    for (int k = 1; k <= int(fields.headers.size()); ++k) {
+        takeOverWhenChanged(QStringLiteral("Header%1").arg(k), fields.headers[k - 1],
+                            state.mailHeader(k), settings);
+    }
+    takeOverWhenChanged(QStringLiteral("tranScript"), fields.script, state.TransferScript,
+                        settings);
+    ApplyHeaderLabels(message, state);
+}
+
+QStringList ListTopWindows(WindowSystem& windows, QString* error) {
+    const TopLevelWindowList list = windows.topLevelWindows();
+    if (error != nullptr) {
+        *error = list.error;
+    }
+    QStringList titles;
+    for (const TopLevelWindow& window : list.windows) {
+        if (!window.title.isEmpty()) {
+            titles.append(window.title);
+        }
+    }
+    return titles;
+}

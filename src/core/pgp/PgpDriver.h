@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/pgp/MessageEncryptor.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class ChildProcessRunner;
+class Clipboard;
+class EngineDialogs;
+class MessageModel;
+class Prompts;
+struct AppState;
+
+// Every encryption, signature, decryption and key-ring change, done by running the external
+// PGP program on temp files and reading its output back into the message body.
+//
+// One run at a time: while PGP runs, the window keeps handling events, and a PGP command chosen
+// meanwhile returns at once without effect; busyChanged() lets the main window disable the PGP
+// and chain-building commands for that time.
+class PgpDriver : public QObject, public MessageEncryptor {
+    Q_OBJECT
+  public:
+    PgpDriver(AppState& state, MessageModel& message, EngineDialogs& dialogs, Prompts& prompts,
+              Clipboard& clipboard, ChildProcessRunner& runner, QObject* parent = nullptr);
+
+    bool busy() const { return m_busy; }
+
+    // The menu commands; the four action commands work on a file when "File as input" is
+    // checked, else on the message.
+    void encryptCommand();         // PGPEncrypt
+    void encryptAndSignCommand();  // PGPEnSign
+    void clearSignCommand();       // PGPSign
+    void decryptCommand();         // PGPDecrypt
+    void addKeyFromMessage();      // PGPAddKey
+    void deleteKey();              // PGPDeleteKey
+    void insertKey();              // PGPInsertKey
+    void RefreshKeyList();         // PGPAdd
+    // The first run's key listing: for Windows PGP the user is told to make PUBKEYS.OUT.
+    void RefreshKeyListFirstRun();
+
+    // Encrypts the whole body to userIds with PGP's option letters; the body becomes the
+    // armoured text.
+    bool EncryptMessage(const QString& userIds, const QString& options) override;
+    // Encrypts a file; PGP writes the result next to it and the body is not touched.
+    void EncryptFile(const QString& userIds, const QString& options, const QString& file);
+
+  signals:
+    void busyChanged(bool busy);
+
+  private:
+    class BusyScope;
+    // Runs one command unless another is in progress.
+    void exclusively(const std::function<void()>& run);
+
+    // Starts PGP, waits for it, then the OS/2 pause when that option is on.
+    void runPgp(const QString& commandLine, int windowStyle);
+    // A file dialog of the commands, proposing the last chosen name and remembering the new
+    // one; nullopt when cancelled.
+    std::optional<QString> chooseFile(const QString& title, const QString& filter, bool forSaving);
+
+    bool encryptMessageRun(const QString& userIds, const QString& options);
+    void encryptFileRun(const QString& userIds, const QString& options, const QString& file);
+    void clearSignMessage();
+    void clearSignFile(const QString& file);
+    void decryptMessage();
+    void decryptFile(const QString& input, const QString& output);
+    void addKeyRun();
+    void deleteKeyRun();
+    void insertKeyRun();
+    void refreshKeyListRun(bool firstRun);
+    void refreshKeyListReported(bool firstRun);
+    void reportKeyFailure(const QString& description);
+
+    AppState& m_state;
+    MessageModel& m_message;
+    EngineDialogs& m_dialogs;
+    Prompts& m_prompts;
+    Clipboard& m_clipboard;
+    ChildProcessRunner& m_runner;
+    bool m_busy = false;
+};

@@ -1,0 +1,102 @@
+#include "core/pgp/PgpDriver.h"
+
+#include "core/pgp/PgpFiles.h"
+#include "core/pgp/PgpKeySelection.h"
+#include "core/state/AppState.h"
+#include "core/state/MessageModel.h"
+#include "platform/FailureReport.h"
+
+namespace {
+
+const QString ArmourEndLine = QStringLiteral("-----END PGP MESSAGE-----");
+// With Obscurity the armour header, the "Version:" line and the empty line are dropped.
+constexpr int ObscuredHeaderLines = 3;
+
+QString encryptStageText(const AppState& state, int stage) {
+    switch (stage) {
+        case 1:
+            return QStringLiteral(
+                "Couldn't load PUBKEYS.OUT.  Is it in the same directory as "
+                "Nimbrel?");
+        case 2:
+            return QStringLiteral("Couldn't create ") + state.PgpTempFile +
+                   QStringLiteral(".out in the PGP directory.");
+        case 3:
+            return QStringLiteral("Error in shelling to PGP.");
+        case 4:
+            return QStringLiteral("Couldn't open ") + state.PgpTempFile +
+                   QStringLiteral(".asc for input.");
+        case 5:
+            return QStringLiteral("Error in writing to temp file.");
+        default:
+            return QStringLiteral("Error in deleting temp file.");
+    }
+}
+
+// The armoured lines as the body receives them; obscured ones have their three header lines.
+QStringList bodyLines(QStringList armoured, bool obscured) {
+    if (!obscured) {
+        return armoured;
+    }
+    armoured.remove(0, ObscuredHeaderLines);
+    armoured.removeAll(ArmourEndLine);
+    return armoured;
+}
+
+}  // namespace
+
+bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options) {
+    const PgpTempFiles files(m_state);
+    int stage = 1;
+    bool encrypted = false;
+    try {
+        const QString body = m_message.bodyText();
+        if (!selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::Message)) {
+            return false;
+        }
+        stage = 2;
+        removeLeftover(files.asc(), false);
+        writePrivateTextFile(files.out(), body + CRLF);
+        if (!m_message.isChecked(QStringLiteral("PGPMultiple"))) {
+            m_state.SelectedKeyIds = QLatin1Char('"') + m_state.SelectedKeyIds + QLatin1Char('"');
+        }
+        stage = 3;
+        runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
+                   commandWord(files.out()) + QLatin1Char(' ') + m_state.SelectedKeyIds,
+               m_state.PgpWindowStyle);
+        stage = 4;
+        const QStringList armoured = readTextLines(files.asc());
+        const bool obscured = m_state.ObscurityOn == 1;
+        if (obscured && armoured.size() < ObscuredHeaderLines) {
+            throw RuntimeFailure(QStringLiteral("Input past end of file"));
+        }
+        stage = 5;
+        m_message.setBodyText(withLineBreaks(bodyLines(armoured, obscured)));
+        encrypted = true;
+        stage = 6;
+        removeFile(files.asc());
+    } catch (const RuntimeFailure& failure) {
+        reportFailure(m_prompts, failure.description(), QStringLiteral("encrypt"),
+                      encryptStageText(m_state, stage));
+    }
+    // PGP's w option wipes the plaintext; when PGP failed or did not, it is wiped here.
+    wipeIfPresent(files.out());
+    return encrypted;
+}
+
+void PgpDriver::encryptFileRun(const QString& userIds, const QString& options,
+                               const QString& file) {
+    int stage = 1;
+    try {
+        if (!selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::File)) {
+            return;
+        }
+        stage = 3;
+        runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
+                   commandWord(file) + QLatin1Char(' ') + m_state.SelectedKeyIds,
+               m_state.PgpWindowStyle);
+    } catch (const RuntimeFailure& failure) {
+        reportFailure(m_prompts, failure.description(), QStringLiteral("encrypt"),
+                      encryptStageText(m_state, stage));
+    }
+}

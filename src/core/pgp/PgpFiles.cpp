@@ -1,0 +1,125 @@
+#include "core/pgp/PgpFiles.h"
+
+#include "core/state/AppState.h"
+#include "core/text/TextHelpers.h"
+#include "platform/FailureReport.h"
+#include "platform/ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The description of a file that could not be opened, in the words of the error boxes.
+RuntimeFailure openFailure(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists()) {
+        return RuntimeFailure(QStringLiteral("Path not found"));
+    }
+    if (info.isDir()) {
+        return RuntimeFailure(QStringLiteral("Path/File access"));
+    }
+    if (!info.exists()) {
+        return RuntimeFailure(QStringLiteral("File not found"));
+    }
+    return RuntimeFailure(QStringLiteral("Permission denied"));
+}
+
+}  // namespace
+
+PgpTempFiles::PgpTempFiles(const AppState& state)
+    : base(hasDrive(state.PgpTempFile) ? state.PgpTempFile
+                                       : joinPath(state.PgpPath, state.PgpTempFile)) {}
+
+bool usesDosPgp(const AppState& state) {
+    return state.ViaCryptFlag == QLatin1String("false");
+}
+
+QString pgpProgram(const AppState& state) {
+    return commandWord(
+        joinPath(state.PgpPath, usesDosPgp(state) ? state.PifName : QStringLiteral("vpgpqw.exe")));
+}
+
+QString commandWord(const QString& path) {
+    if (path.contains(QLatin1Char(' ')) || path.contains(QLatin1Char('\t'))) {
+        return QLatin1Char('"') + path + QLatin1Char('"');
+    }
+    return path;
+}
+
+void writePrivateTextFile(const QString& path, const QString& text) {
+    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly)) {
+        throw openFailure(path);
+    }
+    // An existing file keeps its old mode on open; narrow it before the text goes in.
+    if (!file.setPermissions(ownerOnly)) {
+        throw RuntimeFailure(QStringLiteral("Permission denied"));
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        throw RuntimeFailure(QStringLiteral("Disk full"));
+    }
+}
+
+QStringList readTextLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw openFailure(path);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw RuntimeFailure(QStringLiteral("Device I/O"));
+    }
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) {
+        lines.removeLast();  // the break after the last line starts no line of its own
+    }
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+    return lines;
+}
+
+QString withLineBreaks(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) {
+        text += line + CRLF;
+    }
+    return text;
+}
+
+void removeFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        throw openFailure(path);
+    }
+    if (!QFile::remove(path)) {
+        throw RuntimeFailure(QStringLiteral("Permission denied"));
+    }
+}
+
+void removeLeftover(const QString& path, bool plaintext) {
+    if (!QFileInfo(path).isFile()) {
+        return;
+    }
+    if (plaintext) {
+        WipeFile(path);
+    } else {
+        removeFile(path);
+    }
+}
+
+void wipeIfPresent(const QString& path) noexcept {
+    if (!FileExists(path)) {
+        return;
+    }
+    try {
+        WipeFile(path);
+    } catch (const RuntimeFailure&) {
+        QFile::remove(path);
+    }
+}

@@ -1,0 +1,141 @@
+#include "core/pgp/PgpDriver.h"
+
+#include "core/pgp/KeyListReader.h"
+#include "core/pgp/PgpFiles.h"
+#include "core/state/AppState.h"
+#include "core/state/EngineDialogs.h"
+#include "core/state/MessageModel.h"
+#include "platform/ChildProcess.h"
+#include "platform/Clipboard.h"
+#include "platform/FailureReport.h"
+#include "platform/ProgramPaths.h"
+
+#include <QFile>
+
+namespace {
+
+// Windows PGP shows its listing in a window of its own; the user copies it into the file.
+const QString KeyListNotice = QStringLiteral(
+    "In order for Nimbrel to work correctly, you will need to manually copy the keys shown in "
+    "the next dialog box, and paste them in the PUBKEYS.OUT file, replacing the contents of the "
+    "old file.");
+const QString FirstRunKeyListNotice = QStringLiteral(
+    "Nimbrel keeps the list of your public keys in the file PUBKEYS.OUT in its own directory.  "
+    "Please create that file with a text editor, and paste into it the keys shown in the next "
+    "dialog box.");
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The key chooser for a key-ring command; false when the user cancelled.
+bool chooseKey(AppState& state, EngineDialogs& dialogs, const QString& firstLine,
+               const QString& secondLine) {
+    dialogs.showKeyChooserCaptioned(firstLine, secondLine);
+    return state.SelectedKeyIds != QLatin1String("null");
+}
+
+}  // namespace
+
+// The key commands have no report of their own for the user to read, yet a failure must not
+// pass unnoticed.
+void PgpDriver::reportKeyFailure(const QString& description) {
+    reportFailure(m_prompts, description, QStringLiteral("key"),
+                  QStringLiteral("Could not complete this operation."));
+}
+
+void PgpDriver::RefreshKeyList() {
+    exclusively([this] { refreshKeyListReported(false); });
+}
+
+void PgpDriver::RefreshKeyListFirstRun() {
+    exclusively([this] { refreshKeyListReported(true); });
+}
+
+void PgpDriver::refreshKeyListReported(bool firstRun) {
+    try {
+        refreshKeyListRun(firstRun);
+    } catch (const RuntimeFailure& failure) {
+        reportKeyFailure(failure.description());
+    }
+}
+
+void PgpDriver::addKeyRun() {
+    const PgpTempFiles files(m_state);
+    try {
+        writePrivateTextFile(files.out(), m_message.bodyText() + CRLF);
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + commandWord(files.out()),
+               m_state.PgpWindowStyle);
+        removeFile(files.out());
+        refreshKeyListRun(false);
+    } catch (const RuntimeFailure& failure) {
+        reportKeyFailure(failure.description());
+    }
+    wipeIfPresent(files.out());
+}
+
+void PgpDriver::deleteKeyRun() {
+    try {
+        if (!chooseKey(m_state, m_dialogs, QStringLiteral("Select which user's key to delete"),
+                       QStringLiteral("from your public ring."))) {
+            return;
+        }
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -kr ") + quoted(m_state.SelectedKeyIds),
+               MinimisedWindowStyle);
+        refreshKeyListRun(false);
+    } catch (const RuntimeFailure& failure) {
+        reportKeyFailure(failure.description());
+    }
+}
+
+void PgpDriver::insertKeyRun() {
+    const PgpTempFiles files(m_state);
+    try {
+        if (!chooseKey(m_state, m_dialogs,
+                       QStringLiteral("Select which user's public key to insert"),
+                       QStringLiteral("at the cursor in your message."))) {
+            return;
+        }
+        removeLeftover(files.asc(), false);
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -kxa ") + quoted(m_state.SelectedKeyIds) +
+                   QLatin1Char(' ') + commandWord(files.asc()),
+               MinimisedWindowStyle);
+        m_clipboard.setText(withLineBreaks(readTextLines(files.asc())));
+        // The key block stays on the clipboard for pasting elsewhere.
+        m_message.insertAtCaret(m_clipboard.text());
+        removeFile(files.asc());
+    } catch (const RuntimeFailure& failure) {
+        reportKeyFailure(failure.description());
+    }
+}
+
+void PgpDriver::refreshKeyListRun(bool firstRun) {
+    if (!usesDosPgp(m_state)) {
+        m_prompts.messageBox(firstRun ? FirstRunKeyListNotice : KeyListNotice, programTitle(),
+                             PromptIcon::Exclamation, PromptButtons::Ok);
+        m_runner.WaitForChild(QStringLiteral("vpgpqw.exe -kv"), NormalWindowStyle);
+        return;
+    }
+    const QString keyList = keyListFilePath(m_state.ProgramDirectory);
+    const QString commandInterpreter = qEnvironmentVariable("COMSPEC");
+    if (!commandInterpreter.isEmpty()) {
+        m_runner.WaitForChild(commandWord(commandInterpreter) + QStringLiteral(" /C PGP -KV >") +
+                                  commandWord(keyList),
+                              MinimisedWindowStyle);
+        return;
+    }
+    // Without a command interpreter the listing is caught here. It goes into a new file that
+    // replaces the old list only when PGP succeeded, so a failed run keeps the keys known.
+    const QString fresh = keyList + QStringLiteral(".new");
+    const ChildExit exit = m_runner.WaitForChild(pgpProgram(m_state) + QStringLiteral(" -kv"),
+                                                 MinimisedWindowStyle, fresh);
+    if (!exit.succeeded()) {
+        QFile::remove(fresh);
+        throw RuntimeFailure(QStringLiteral("PGP key listing"));
+    }
+    QFile::remove(keyList);
+    if (!QFile::rename(fresh, keyList)) {
+        QFile::remove(fresh);
+        throw RuntimeFailure(QStringLiteral("Permission denied"));
+    }
+}

@@ -1,0 +1,62 @@
+#include "core/settings/SettingsStore.h"
+
+#include "core/state/AppState.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompts.h"
+
+SettingsStore::SettingsStore(AppState& state, Prompts& prompts)
+    : m_state(state), m_prompts(prompts) {}
+
+QString SettingsStore::ReadSetting(const QString& section, const QString& key) const {
+    return ProfileFile::readString(m_state.SettingsFilePath, section, key, QString(),
+                                   ProfileFile::ReadBufferSize);
+}
+
+void SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value) {
+    if (!ProfileFile::writeString(m_state.SettingsFilePath, section, key, value)) {
+        m_prompts.messageBox(
+            QStringLiteral("Bad WritePrivateProfileString ") + key + QLatin1Char('=') + value,
+            programTitle(), PromptIcon::None, PromptButtons::Ok);
+    }
+}
+
+bool SettingsStore::ReadFlag(const QString& section, const QString& key) const {
+    return ReadSetting(section, key) == QLatin1String("true");
+}
+
+void SettingsStore::WriteFlag(const QString& section, const QString& key, bool on) {
+    WriteSetting(section, key, on ? QStringLiteral("true") : QString());
+}
+
+double LeadingNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) {
+        ++i;
+    }
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        ++i;
+    }
+    const auto isDigit = [&text](qsizetype at) {
+        return at < text.size() && text.at(at) >= QLatin1Char('0') &&
+               text.at(at) <= QLatin1Char('9');
+    };
+    bool anyDigit = false;
+    while (isDigit(i)) {
+        ++i;
+        anyDigit = true;
+    }
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (isDigit(i)) {
+            ++i;
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit) {
+        return 0;
+    }
+    bool ok = false;
+    const double value = text.mid(start, i - start).toDouble(&ok);
+    return ok ? value : 0;
+}

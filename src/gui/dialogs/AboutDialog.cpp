@@ -1,0 +1,187 @@
+#include "gui/dialogs/AboutDialog.h"
+
+#include "core/state/ProgramConstants.h"
+#include "core/text/BodyText.h"
+#include "gui/dialogs/ButtonRow.h"
+#include "gui/dialogs/PgpCommandLineWindow.h"
+#include "gui/mainwindow/ClickableLabel.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The contributors' public keys as PGP 2.6.2 exported them, each line ending in CRLF.
+const QString FirstContributorKey = QStringLiteral(
+    "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n"
+    "Version: 2.6.2\r\n"
+    "\r\n"
+    "mQCNAzBraU4AAAEEALbh7JwSay3mVm9Kn0Lkl+JL0A8eOA/DOFLgjuZAvlikTctq\r\n"
+    "1z/WZ3QQzXUX4NKhUZOU/gLpFjDqVO99j2OCuea49drWQUG+VQXNZDDWpIGvl7W7\r\n"
+    "YZ28BJjBS3xt+OkMAhvMV3lCmLJhxJQG6tApsJ8gQW+9Hm0BsYPekL2QFnAxAAUR\r\n"
+    "tClUb21hcyBWZXJsYWluZSA8dHZlcmxhaW5lQHJlbWFpbC5leGFtcGxlPg==\r\n"
+    "=zC1n\r\n"
+    "-----END PGP PUBLIC KEY BLOCK-----\r\n");
+
+const QString SecondContributorKey = QStringLiteral(
+    "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n"
+    "Version: 2.6.2\r\n"
+    "\r\n"
+    "mQBtAzEU9BUAAAEDAMZxdyh582iv/NTLSAWFhTbIvgfDtCOEcBMuJcauJ3lowtMz\r\n"
+    "YeIWZcsqflfhVJiexMxdZWfbWJkPYdkVddsJwVgVnRhqd84T03fHeVP3cElrNwws\r\n"
+    "aZND73Q8GTTeMARf3wAFEbQgSm9uIEhhbHZvcnNlbiA8am9uaEBtaXguZXhhbXBs\r\n"
+    "ZT4=\r\n"
+    "=vDTv\r\n"
+    "-----END PGP PUBLIC KEY BLOCK-----\r\n");
+
+void emphasise(QWidget* text, void (QFont::*style)(bool)) {
+    QFont font = text->font();
+    (font.*style)(true);
+    text->setFont(font);
+}
+
+// Wide enough for a line of radix-64 key data in the key box.
+constexpr int KeyBoxColumns = 68;
+
+}  // namespace
+
+Form2::Form2(Form14* commandLine, QWidget* parent) : QDialog(parent), m_commandLine(commandLine) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("About Nimbrel"));
+    setModal(true);
+
+    ClickableLabel* Label1 = clickableLabel(
+        "Label1", QStringLiteral("Your mail is nobody else's business.  ") + ProgramVersionTitle() +
+                      QStringLiteral(", released 12 May 1997"));
+    ClickableLabel* Label9 = clickableLabel(
+        "Label9", QStringLiteral("Nimbrel is as an anonymous remailer/PGP utility for Windows "
+                                 "e-mail, that helps to keep your communications private."));
+    ClickableLabel* Label2 = clickableLabel(
+        "Label2", QStringLiteral("Messages can be sent directly through an SMTP mail server, or "
+                                 "composed here and transferred into your full e-mail "
+                                 "application."));
+    ClickableLabel* Label3 = clickableLabel(
+        "Label3", QStringLiteral("See the NIMBREL.TXT file (choose the Information command in the "
+                                 "Help menu) for details on using this program."));
+    ClickableLabel* Label4 = clickableLabel(
+        "Label4", QStringLiteral("Nimbrel is free for private and non-commercial use and comes "
+                                 "with no warranty of any kind.  Questions and comments: ") +
+                      FeedbackAddress());
+    ClickableLabel* Label6 =
+        clickableLabel("Label6", QStringLiteral("Current versions can be downloaded from "
+                                                "http://www.nimbrel.example.org/"));
+    ClickableLabel* Label7 = clickableLabel(
+        "Label7", QStringLiteral("Author's key fingerprint = "
+                                 "5C 0E 93 A1 47 D2 6B 18  F4 2A 7E 91 0C 3D B6 55"));
+    ClickableLabel* Label5 = clickableLabel(
+        "Label5", QStringLiteral("Strong cryptography lets a sealed letter stay sealed."));
+    ClickableLabel* Label10 = clickableLabel(
+        "Label10", QStringLiteral("Thanks to Tomas Verlaine for testing remailer chains "
+                                  "(click here for his public key)"));
+    ClickableLabel* Label8 = clickableLabel(
+        "Label8", QStringLiteral("Thanks to Jon Halvorsen for his help with the nym server "
+                                 "(click here for his public key)"));
+
+    emphasise(Label1, &QFont::setBold);
+    emphasise(Label5, &QFont::setItalic);
+
+    m_text1 = new QPlainTextEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text1->setReadOnly(true);
+    m_text1->hide();
+    m_text1->installEventFilter(this);
+    m_text1->viewport()->installEventFilter(this);
+    m_keyBoxTop = Label2;
+    m_keyBoxBottom = Label5;
+
+    auto* Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* text :
+         {Label1, Label9, Label2, Label3, Label4, Label6, Label7, Label5, Label10, Label8}) {
+        layout->addWidget(text);
+    }
+    layout->addLayout(buttonRow({}, {Command1}));
+
+    // The clickable lines show that they are.
+    for (QWidget* link : {Label1, Label10, Label8}) {
+        link->setCursor(Qt::PointingHandCursor);
+    }
+    connect(Label1, &ClickableLabel::clicked, this, [this] {
+        if (m_commandLine != nullptr) {
+            m_commandLine->exec();
+        }
+    });
+    connect(Label9, &ClickableLabel::clicked, this, &Form2::hideKeyBlock);
+    connect(Label10, &ClickableLabel::clicked, this, [this] { showKeyBlock(FirstContributorKey); });
+    connect(Label8, &ClickableLabel::clicked, this, [this] { showKeyBlock(SecondContributorKey); });
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+
+    const int keyBoxWidth =
+        m_text1->fontMetrics().horizontalAdvance(QString(KeyBoxColumns, QLatin1Char('M')));
+    setMinimumWidth(keyBoxWidth + 2 * layout->contentsMargins().left());
+}
+
+ClickableLabel* Form2::clickableLabel(const char* name, const QString& text) {
+    auto* label = new ClickableLabel(text, this);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+void Form2::showKeyBlock(const QString& block) {
+    m_text1->setPlainText(crlfToDocument(block));
+    placeKeyBox();
+    m_text1->show();
+    m_text1->raise();
+    m_text1->setFocus();
+}
+
+void Form2::hideKeyBlock() {
+    m_text1->hide();
+}
+
+void Form2::placeKeyBox() {
+    const QRect top = m_keyBoxTop->geometry();
+    m_text1->setGeometry(top.united(m_keyBoxBottom->geometry()));
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    const bool inKeyBox = watched == m_text1 || watched == m_text1->viewport();
+    if (inKeyBox && (event->type() == QEvent::MouseButtonDblClick ||
+                     (event->type() == QEvent::KeyPress &&
+                      !static_cast<QKeyEvent*>(event)->text().isEmpty()))) {
+        hideKeyBlock();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// A key that types a character hides the key box; a lone Shift or an arrow key does not.
+void Form2::keyPressEvent(QKeyEvent* event) {
+    if (!event->text().isEmpty()) {
+        hideKeyBlock();
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form2::mousePressEvent(QMouseEvent* event) {
+    // Clicks on the texts reach the window too; only the bare background hides the key box.
+    if (childAt(event->position().toPoint()) == nullptr) {
+        hideKeyBlock();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void Form2::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeKeyBox();
+}

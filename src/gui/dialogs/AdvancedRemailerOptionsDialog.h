@@ -1,0 +1,27 @@
+#pragma once
+
+#include "gui/dialogs/DialogBase.h"
+
+class MessageModel;
+struct AppState;
+
+// Form10, "Advanced Remailer Options": the latent time, replacement subject and cutmarks of the
+// options checked in the Remailers menu. OK sets LatentTime, ReplacementSubject and Cutmarks;
+// Cancel sets LatentTime to "zip", which tells the chain builder to stop.
+class Form10 : public OptionsDialog {
+    Q_OBJECT
+  public:
+    Form10(AppState& state, const MessageModel& message, QWidget* parent = nullptr);
+
+  protected:
+    // Escape and the window's close button cancel, like Cancel.
+    void reject() override;
+
+  private:
+    void Command5_Click();  // OK
+
+    AppState& m_state;
+    QLineEdit* Text1;
+    QLineEdit* Text2;
+    QLineEdit* Text3;
+};

@@ -1,0 +1,61 @@
+#include "gui/dialogs/GuiEngineDialogs.h"
+
+#include "gui/dialogs/AdvancedRemailerOptionsDialog.h"
+#include "gui/dialogs/ChainEditorDialog.h"
+#include "gui/dialogs/KeyChooserDialog.h"
+#include "gui/dialogs/MultipleKeysDialog.h"
+#include "gui/dialogs/PauseDialog.h"
+
+GuiEngineDialogs::GuiEngineDialogs(AppState& state, Prompts& prompts)
+    : m_state(state), m_prompts(prompts) {}
+
+GuiEngineDialogs::~GuiEngineDialogs() = default;
+
+void GuiEngineDialogs::attachWindow(QWidget& window, MessageModel& message) {
+    m_window = &window;
+    m_message = &message;
+}
+
+QWidget* GuiEngineDialogs::window() const {
+    Q_ASSERT_X(m_window != nullptr, "GuiEngineDialogs", "attachWindow was not called");
+    return m_window;
+}
+
+MessageModel& GuiEngineDialogs::message() const {
+    Q_ASSERT_X(m_message != nullptr, "GuiEngineDialogs", "attachWindow was not called");
+    return *m_message;
+}
+
+void GuiEngineDialogs::showAdvancedOptions() {
+    Form10 dialog(m_state, message(), window());
+    dialog.exec();
+}
+
+void GuiEngineDialogs::showChainEditor() {
+    Form3 dialog(m_state, message(), window());
+    dialog.exec();
+}
+
+void GuiEngineDialogs::showKeyChooser() {
+    Form8 dialog(m_state, m_prompts, window());
+    dialog.exec();
+}
+
+void GuiEngineDialogs::showKeyChooserCaptioned(const QString& firstLine,
+                                               const QString& secondLine) {
+    Form8 dialog(m_state, m_prompts, window());
+    dialog.setCaptionLines(firstLine, secondLine);
+    dialog.exec();
+}
+
+void GuiEngineDialogs::showMultipleKeys() {
+    Form11 dialog(m_state, message(), m_prompts, window());
+    dialog.exec();
+}
+
+void GuiEngineDialogs::showOs2Pause() {
+    if (m_os2Pause.isNull()) {
+        m_os2Pause = new Form13(window());
+    }
+    m_os2Pause->ShowOs2Pause();
+}

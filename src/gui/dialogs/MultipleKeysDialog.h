@@ -1,0 +1,29 @@
+#pragma once
+
+#include "gui/dialogs/DialogBase.h"
+
+class MessageModel;
+class Prompts;
+struct AppState;
+
+// Form11, "Encrypt with Multiple Keys": a blank-separated list of user IDs, typed or picked
+// with the key chooser. OK hands the list (with the own user ID when "Encrypt to self" is
+// checked) back in SelectedKeyIds and puts it into the To: field; Cancel gives "null".
+class Form11 : public OptionsDialog {
+    Q_OBJECT
+  public:
+    Form11(AppState& state, MessageModel& message, Prompts& prompts, QWidget* parent = nullptr);
+
+  protected:
+    // Escape and the window's close button cancel, like Cancel.
+    void reject() override;
+
+  private:
+    void Command3_Click();  // List
+    void Command1_Click();  // OK
+
+    AppState& m_state;
+    MessageModel& m_message;
+    Prompts& m_prompts;
+    QLineEdit* Text1;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gui/dialogs/DialogBase.h"
+
+class MessageModel;
+class QListWidget;
+struct AppState;
+
+// Form9, "USENET Gateways": the mail-to-news gateways of USENET.TXT. OK appends the chosen one to
+// the To: field; Cancel undoes the choice of the gateway route in the Newsgroups menu.
+class Form9 : public OptionsDialog {
+    Q_OBJECT
+  public:
+    Form9(AppState& state, MessageModel& message, QWidget* parent = nullptr);
+
+  protected:
+    // Escape and the window's close button cancel, like Cancel.
+    void reject() override;
+
+  private:
+    void Command1_Click();  // OK
+
+    AppState& m_state;
+    MessageModel& m_message;
+    QListWidget* List1;
+};

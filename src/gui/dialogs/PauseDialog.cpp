@@ -1,0 +1,30 @@
+#include "gui/dialogs/PauseDialog.h"
+
+#include "gui/dialogs/ButtonRow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Form13::Form13(QWidget* parent) : OptionsDialog(parent, QStringLiteral("OS/2 Pause")) {
+    setObjectName(QStringLiteral("Form13"));
+    QLabel* Label1 = label("Label1",
+                           QStringLiteral("Pausing Nimbrel until PGP completes current activity.  "
+                                          "Click the Resume button to continue when processing in "
+                                          "the DOS box is complete."),
+                           true);
+    QPushButton* Command1 = button("Command1", QStringLiteral("Resume"));
+    Command1->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(buttonRow({}, {Command1}));
+
+    // Closing a dialog hides it; it stays for the next run.
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    resize(380, sizeHint().height());
+}
+
+void Form13::ShowOs2Pause() {
+    exec();
+}

@@ -1,0 +1,75 @@
+#include "gui/dialogs/PgpCommandLineWindow.h"
+
+#include "core/pgp/PgpDriver.h"
+#include "core/pgp/PgpFiles.h"
+#include "core/state/AppState.h"
+#include "core/state/EngineDialogs.h"
+#include "gui/dialogs/ButtonRow.h"
+#include "platform/ChildProcess.h"
+#include "platform/FailureReport.h"
+#include "platform/ProgramPaths.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Form14::Form14(AppState& state, PgpDriver& pgp, ChildProcessRunner& runner, EngineDialogs& dialogs,
+               Prompts& prompts, QWidget* parent)
+    : OptionsDialog(parent, QStringLiteral("PGP Command Line")),
+      m_state(state),
+      m_pgp(pgp),
+      m_runner(runner),
+      m_dialogs(dialogs),
+      m_prompts(prompts) {
+    setObjectName(QStringLiteral("Form14"));
+    QLabel* Label1 = label("Label1", QStringLiteral("Enter PGP parameters to execute:"));
+    m_text1 = textBox("Text1");
+    Label1->setBuddy(m_text1);
+    m_command1 = button("Command1", QStringLiteral("Run PGP"));
+    m_command1->setDefault(true);
+    QPushButton* Command2 = cancelButton("Command2");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(m_text1);
+    layout->addLayout(buttonRow({m_command1}, {Command2}));
+
+    connect(m_command1, &QPushButton::clicked, this, &Form14::runPgp);
+    connect(&m_pgp, &PgpDriver::busyChanged, this, &Form14::updateButtons);
+    updateButtons();
+    resize(420, sizeHint().height());
+}
+
+QString Form14::pgpCommandLine() const {
+    // The DOS form always starts the launcher that keeps its window open, whatever the
+    // "Auto-close PGP" option says: the user wants to read what PGP printed.
+    const QString program =
+        usesDosPgp(m_state) ? QStringLiteral("nmpgp.pif") : QStringLiteral("vpgpqw.exe");
+    return commandWord(joinPath(m_state.PgpPath, program)) + QLatin1Char(' ') + m_text1->text();
+}
+
+void Form14::runPgp() {
+    if (m_running || m_pgp.busy()) {
+        return;
+    }
+    m_running = true;
+    updateButtons();
+    try {
+        m_runner.WaitForChild(pgpCommandLine(), NormalWindowStyle);
+        if (m_state.Os2DelayFlag == QLatin1String("true")) {
+            m_dialogs.showOs2Pause();
+        }
+    } catch (const RuntimeFailure& failure) {
+        reportFailure(m_prompts, failure.description(), QStringLiteral("PGP command line"),
+                      QStringLiteral("Error in shelling to PGP."));
+    }
+    m_running = false;
+    updateButtons();
+}
+
+void Form14::updateButtons() {
+    m_command1->setEnabled(!m_running && !m_pgp.busy());
+    // Hiding the window would let its caller go on while the run still waits below it.
+    setCancelEnabled(!m_running);
+}

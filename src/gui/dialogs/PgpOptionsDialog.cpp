@@ -1,0 +1,78 @@
+#include "gui/dialogs/PgpOptionsDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Form6::Form6(AppState& state, SettingsStore& settings, MessageModel& message, QWidget* parent)
+    : OptionsDialog(parent, QStringLiteral("PGP Options")),
+      m_state(state),
+      m_settings(settings),
+      m_message(message),
+      m_opening(PgpOptionsOnOpening(state)) {
+    setObjectName(QStringLiteral("Form6"));
+    Text1 = textBox("Text1", ProposedPgpPath(state));
+    Text2 = textBox("Text2", m_opening.userId);
+    Text3 = textBox("Text3", m_opening.tempFile);
+    Check1 = checkBox("Check1", QStringLiteral("Use commercial ViaCrypt for Windows"),
+                      m_opening.viaCrypt);
+    QPushButton* Command2 = button("Command2", QStringLiteral("OK"));
+    Command2->setDefault(true);
+    QPushButton* Command1 = cancelButton("Command1");
+
+    auto* fields = new QGridLayout;
+    const auto addField = [&](int row, QLabel* caption, QLineEdit* box, QLabel* help) {
+        fields->addWidget(caption, 2 * row, 0);
+        fields->addWidget(box, 2 * row, 1);
+        fields->addWidget(help, 2 * row + 1, 1);
+    };
+    addField(0, label("Label1", QStringLiteral("PGP path:")), Text1,
+             label("Label6",
+                   QStringLiteral("Full path to the PGP directory.  This is set automatically if "
+                                  "you have installed PGP correctly."),
+                   true));
+    addField(1, label("Label2", QStringLiteral("PGP user ID:")), Text2,
+             label("Label3",
+                   QStringLiteral("Your personal user ID.  i.e. Jane Doe <jane.doe@example.org>"),
+                   true));
+    addField(2, label("Label5", QStringLiteral("Temporary file name:")), Text3,
+             label("Label4",
+                   QStringLiteral("The temp file Nimbrel uses for encrypting/decrypting text from "
+                                  "the clipboard.  Don't enter an extension.  If you don't specify "
+                                  "a path, temp files will be written to the PGP directory."),
+                   true));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command2);
+    buttons->addWidget(Command1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(label(
+        "Label9",
+        QStringLiteral("NOTE: The public and secret key rings in the PGP directory will be used.  "
+                       "If you want to use key rings from a disk or other directory, specify them "
+                       "in the CONFIG.TXT file that comes with PGP."),
+        true));
+    layout->addWidget(Check1);
+    layout->addWidget(
+        label("Label7",
+              QStringLiteral(
+                  "Check this box if you are using ViaCrypt's commercial Windows version of PGP."),
+              true));
+    layout->addLayout(buttons);
+
+    connect(Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
+    resize(520, sizeHint().height());
+}
+
+void Form6::Command2_Click() {
+    const PgpOptionsFields fields{Text1->text(), Text2->text(), Text3->text(), Check1->isChecked()};
+    ApplyPgpOptions(fields, m_opening, !cancelEnabled(), m_state, m_settings, m_message);
+    accept();
+}

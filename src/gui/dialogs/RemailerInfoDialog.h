@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/finger/FingerConnection.h"
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class Prompts;
+
+// Form23, "Latest Remailer Information": fingers the remailer list, shows the reply as it
+// arrives and saves what is shown to finger.txt in the program directory on Done.
+class Form23 : public QDialog {
+    Q_OBJECT
+  public:
+    // The public service unless a test names its own.
+    static FingerService defaultService();
+
+    Form23(const QString& programDirectory, Prompts& prompts,
+           const FingerService& service = defaultService(), QWidget* parent = nullptr);
+
+  protected:
+    // However the dialog closes, its connection ends with it, and a Get Info still waiting
+    // for the connection returns.
+    void done(int result) override;
+
+  private:
+    void Command1_Click();  // Get Info
+    void Command2_Click();  // Done
+    void appendReply(const QString& piece);
+
+    QString m_programDirectory;
+    Prompts& m_prompts;
+    FingerConnection m_connection;
+    QPlainTextEdit* Text1;
+};

@@ -1,0 +1,353 @@
+#include "gui/mainwindow/MainWindow.h"
+
+#include "core/remailers/ChainBuilder.h"
+#include "core/state/AppState.h"
+#include "core/state/ProgramConstants.h"
+#include "core/text/BodyText.h"
+#include "gui/mainwindow/ClickableLabel.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+constexpr int TwipsPerInch = 1440;
+
+// Design positions in twips: left, top, width, height.
+struct TwipsRect {
+    int left, top, width, height;
+};
+
+constexpr int HeaderLabelLeft = 360;
+constexpr int HeaderLabelWidth = 1575;
+constexpr int HeaderFieldLeft = 2040;
+constexpr int HeaderFieldWidth = 6135;
+constexpr int RowHeight = 330;
+constexpr int LabelHeight = 255;
+
+struct HeaderRowDesign {
+    const char* labelName;
+    const char* fieldName;
+    const char* caption;
+    int labelTop;
+    int fieldTop;
+};
+
+constexpr std::array<HeaderRowDesign, MessageModel::HeaderRowCount> headerRowDesigns = {{
+    {"Label1", "Combo2", "To:", 165, 120},
+    {"Label2", "Text2", "Subject:", 525, 480},
+    {"Label3", "Text3", "CC:", 885, 840},
+    {"Label4", "Text4", "BCC:", 1245, 1200},
+    {"Label7", "Text1", "none", 1605, 1560},
+    {"Label8", "Text6", "none", 1965, 1920},
+}};
+
+class LineEditTarget : public EditTarget {
+  public:
+    explicit LineEditTarget(QLineEdit* edit) : m_edit(edit) {}
+    QString selectedText() const override { return m_edit->selectedText(); }
+    void replaceSelection(const QString& text) override { m_edit->insert(text); }
+
+  private:
+    QLineEdit* m_edit;
+};
+
+class BodyEditTarget : public EditTarget {
+  public:
+    explicit BodyEditTarget(QPlainTextEdit* edit) : m_edit(edit) {}
+    QString selectedText() const override {
+        return documentToCrlf(m_edit->textCursor().selectedText());
+    }
+    void replaceSelection(const QString& text) override {
+        m_edit->textCursor().insertText(crlfToDocument(text));
+    }
+
+  private:
+    QPlainTextEdit* m_edit;
+};
+
+QStringList comboItems(const QComboBox& combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i) {
+        items.append(combo.itemText(i));
+    }
+    return items;
+}
+
+}  // namespace
+
+Form1::Form1(const Form1Services& services, QWidget* parent)
+    : QMainWindow(parent),
+      m_state(services.state),
+      m_prompts(services.prompts),
+      m_help(services.help),
+      m_dialogs(services.dialogs),
+      m_commands(services.state, *this),
+      m_files(services.state, *this, services.prompts),
+      m_editing(services.state, *this, services.clipboard, services.prompts) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(ProgramVersionTitle());
+    createControls();
+    createMenus();
+    registerCommands();
+    registerEngineCommands();
+    registerDialogCommands();
+    setMinimumSize(twipsToPixels(MinimumWidthTwips), twipsToPixels(MinimumHeightTwips));
+    resize(minimumSize());
+    fitBodyToWindow();
+}
+
+Form1::~Form1() = default;
+
+int Form1::twipsToPixels(int twips) const {
+    return twips * logicalDpiX() / TwipsPerInch;
+}
+
+int Form1::pixelsToTwips(int pixels) const {
+    return pixels * TwipsPerInch / logicalDpiX();
+}
+
+void Form1::createControls() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Form1Client"));
+    setCentralWidget(central);
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    auto place = [this](QWidget* w, const char* name, TwipsRect r) {
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width),
+                       twipsToPixels(r.height));
+    };
+    auto label = [&](const char* name, const char* caption, TwipsRect r) {
+        auto* l = new ClickableLabel(QLatin1String(caption), central);
+        place(l, name, r);
+        return l;
+    };
+
+    for (const HeaderRowDesign& d : headerRowDesigns) {
+        ClickableLabel* caption = label(
+            d.labelName, d.caption, {HeaderLabelLeft, d.labelTop, HeaderLabelWidth, LabelHeight});
+        QWidget* field = nullptr;
+        if (m_rows.isEmpty()) {
+            m_combo2 = new QComboBox(central);
+            m_combo2->setEditable(true);
+            m_combo2->setInsertPolicy(QComboBox::NoInsert);
+            field = m_combo2;
+        } else {
+            field = new QLineEdit(central);
+        }
+        place(field, d.fieldName, {HeaderFieldLeft, d.fieldTop, HeaderFieldWidth, RowHeight});
+        caption->setFont(fixedFont);
+        field->setFont(fixedFont);
+        caption->hide();
+        field->hide();
+        m_rows.append({caption, field});
+    }
+    // The To: box hands its shortcut checks to its line edit directly, so it is watched itself.
+    m_combo2->installEventFilter(this);
+    for (int r = 2; r <= HeaderRowCount; ++r) {
+        row(r).field->installEventFilter(this);
+    }
+
+    label("Label10", "name", {1560, 2280, 1000, LabelHeight});
+    label("Label11", "latency", {5880, 2280, 900, LabelHeight});
+    label("Label12", "up time", {6840, 2280, 900, LabelHeight});
+
+    label("Label6", "Remailer:", {HeaderLabelLeft, 2565, 1170, LabelHeight})->setFont(fixedFont);
+    m_combo1 = new QComboBox(central);
+    place(m_combo1, "Combo1", {1560, 2520, 6615, RowHeight});
+    m_combo1->setFont(fixedFont);
+
+    m_command1 = new QPushButton(QStringLiteral("?"), central);
+    place(m_command1, "Command1", {8205, 2520, 315, RowHeight});
+    m_command2 = new QPushButton(QStringLiteral("Send"), central);
+    place(m_command2, "Command2", {1560, 2880, 615, 300});
+
+    m_label13 = label("Label13", "e-mail status", {2265, 2925, 6270, LabelHeight});
+
+    m_label14 =
+        label("Label14", "ENCRYPT NYM MESSAGE BEFORE SENDING", {3450, 2925, 3855, LabelHeight});
+    QPalette red = m_label14->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_label14->setPalette(red);
+    m_label14->hide();
+
+    // Holds the remailer list's date line; the list entries themselves are kept in AppState.
+    m_label9 = label("Label9", "", {5280, 2880, 3255, LabelHeight});
+    m_label9->setText(m_state.Label9);
+    m_label9->hide();
+
+    label("Label5", "Message:", {360, 2910, 1200, LabelHeight});
+    m_text5 = new QPlainTextEdit(central);
+    place(m_text5, "Text5", {360, 3240, 8175, 3030});
+    m_text5->setFont(fixedFont);
+    m_text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text5->installEventFilter(this);
+
+    // Tab order follows the header rows, then the selector, the buttons and the body.
+    QWidget* previous = m_combo2;
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{row(2).field, row(3).field, row(4).field, row(5).field,
+                                         row(6).field, m_combo1, m_command1, m_command2, m_text5}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fitBodyToWindow();
+}
+
+void Form1::fitBodyToWindow() {
+    // A maximised (or minimised) window leaves the body as it was.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return;
+    }
+    const int widthTwips = pixelsToTwips(width());
+    const int heightTwips = pixelsToTwips(height());
+    m_text5->resize(twipsToPixels(widthTwips - BodyWidthMarginTwips),
+                    twipsToPixels(heightTwips - BodyHeightMarginTwips));
+}
+
+// --- header rows ---------------------------------------------------------------------------
+
+Form1::HeaderRow& Form1::row(int number) {
+    Q_ASSERT(number >= 1 && number <= HeaderRowCount);
+    return m_rows[number - 1];
+}
+
+const Form1::HeaderRow& Form1::row(int number) const {
+    Q_ASSERT(number >= 1 && number <= HeaderRowCount);
+    return m_rows.at(number - 1);
+}
+
+QLineEdit* Form1::headerLineEdit(int number) const {
+    return number == 1 ? m_combo2->lineEdit() : static_cast<QLineEdit*>(row(number).field);
+}
+
+QString Form1::headerCaption(int r) const {
+    return row(r).label->text();
+}
+void Form1::setHeaderCaption(int r, const QString& caption) {
+    row(r).label->setText(caption);
+}
+QString Form1::headerText(int r) const {
+    return headerLineEdit(r)->text();
+}
+void Form1::setHeaderText(int r, const QString& text) {
+    headerLineEdit(r)->setText(text);
+}
+bool Form1::headerVisible(int r) const {
+    return !row(r).label->isHidden();
+}
+
+void Form1::setHeaderVisible(int r, bool visible) {
+    row(r).label->setVisible(visible);
+    row(r).field->setVisible(visible);
+}
+
+void Form1::addAddressBookItem(const QString& address) {
+    // Filling the drop-down list leaves the typed recipient alone.
+    const QString typed = m_combo2->currentText();
+    m_combo2->addItem(address);
+    m_combo2->setEditText(typed);
+}
+
+QStringList Form1::addressBookItems() const {
+    return comboItems(*m_combo2);
+}
+
+// --- body ----------------------------------------------------------------------------------
+
+QString Form1::documentText() const {
+    QString text = m_text5->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString Form1::bodyText() const {
+    return documentToCrlf(documentText());
+}
+
+void Form1::setBodyText(const QString& text) {
+    m_text5->setPlainText(crlfToDocument(text));
+    m_text5->moveCursor(QTextCursor::Start);
+}
+
+int Form1::caretPosition() const {
+    return crlfPosition(documentText(), m_text5->textCursor().selectionStart());
+}
+
+void Form1::setCaretPosition(int position) {
+    QTextCursor cursor = m_text5->textCursor();
+    cursor.setPosition(documentPosition(bodyText(), position));
+    m_text5->setTextCursor(cursor);
+}
+
+void Form1::insertAtCaret(const QString& text) {
+    QTextCursor cursor = m_text5->textCursor();
+    cursor.insertText(crlfToDocument(text));
+    m_text5->setTextCursor(cursor);
+}
+
+// --- remailer selector, status line, reminder -----------------------------------------------
+
+QStringList Form1::selectorItems() const {
+    return comboItems(*m_combo1);
+}
+
+void Form1::clearSelector() {
+    m_combo1->clear();
+}
+void Form1::addSelectorItem(const QString& text) {
+    m_combo1->addItem(text);
+}
+QString Form1::selectorText() const {
+    return m_combo1->currentText();
+}
+
+void Form1::selectSelectorItem(int index) {
+    if (index >= 0 && index < m_combo1->count()) {
+        m_combo1->setCurrentIndex(index);
+    }
+}
+
+QString Form1::statusText() const {
+    return m_label13->text();
+}
+void Form1::setStatusText(const QString& text) {
+    m_label13->setText(text);
+}
+bool Form1::reminderVisible() const {
+    return !m_label14->isHidden();
+}
+void Form1::setReminderVisible(bool visible) {
+    m_label14->setVisible(visible);
+}
+
+// --- clipboard commands on the focused control -----------------------------------------------
+
+EditTarget* Form1::focusedEditTarget() {
+    QWidget* focused = focusWidget();
+    auto* combo = qobject_cast<QComboBox*>(focused);
+    if (combo != nullptr && combo->isEditable()) {
+        focused = combo->lineEdit();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(focused)) {
+        m_focusTarget = std::make_unique<LineEditTarget>(edit);
+    } else if (focused == m_text5) {
+        m_focusTarget = std::make_unique<BodyEditTarget>(m_text5);
+    } else {
+        // The remailer selector (and any other control) has no selection to work on.
+        m_focusTarget.reset();
+    }
+    return m_focusTarget.get();
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/commands/MainCommands.h"
+#include "core/commands/MessageEditing.h"
+#include "core/commands/MessageFiles.h"
+#include "core/state/MessageModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class ChainBuilder;
+class ClickableLabel;
+class Clipboard;
+class EngineDialogs;
+class Form14;
+class HelpViewer;
+class MenuSettings;
+class MailHandOver;
+class MessageEncryptor;
+class NymWizard;
+class PgpDriver;
+class Prompts;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class SettingsStore;
+class SmtpClient;
+class WebPages;
+class WindowSystem;
+struct AppState;
+struct MenuItemDesign;
+
+// What the main window needs from the rest of the program.
+struct Form1Services {
+    AppState& state;
+    Prompts& prompts;
+    Clipboard& clipboard;
+    HelpViewer& help;
+    EngineDialogs& dialogs;
+};
+
+// The parts of the program that work on the window's message. They are made after the window,
+// since each takes it as its message model, and attached with Form1::attachParts. A command
+// whose part is not attached does nothing.
+struct Form1Parts {
+    SettingsStore* settings = nullptr;      // the options dialogs
+    MenuSettings* menuSettings = nullptr;   // "Save settings"
+    PgpDriver* pgp = nullptr;               // the PGP menu's runs
+    MessageEncryptor* encryptor = nullptr;  // the chain builder's layers and the nym message
+    WindowSystem* windows = nullptr;        // the transfer options' window list
+    SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
+    NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
+    Form14* pgpCommandLine = nullptr;       // the About window's PGP command line
+    WebPages* web = nullptr;                // the Web menu's pages
+    MailHandOver* mailHandOver = nullptr;   // "Transfer to e-mail app"
+};
+
+// The main window: the message (six header rows, the body Text5, the remailer selector Combo1),
+// the status line, the menus whose check marks are the program's options, and the command of
+// every menu item, button and clickable caption. Controls carry their design names as object
+// names ("Label1", "Combo2", "Text5", ...), menu actions their item names ("PGPEncrypt", ...).
+class Form1 : public QMainWindow, public MessageModel {
+    Q_OBJECT
+  public:
+    explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Connects the commands to the parts of the program; called once, after construction.
+    void attachParts(const Form1Parts& parts);
+
+    // --- MessageModel ----------------------------------------------------------------------
+    QString headerCaption(int row) const override;
+    void setHeaderCaption(int row, const QString& caption) override;
+    QString headerText(int row) const override;
+    void setHeaderText(int row, const QString& text) override;
+    bool headerVisible(int row) const override;
+    void setHeaderVisible(int row, bool visible) override;
+    void addAddressBookItem(const QString& address) override;
+    QStringList addressBookItems() const override;
+
+    QString bodyText() const override;
+    void setBodyText(const QString& text) override;
+    int caretPosition() const override;
+    void setCaretPosition(int position) override;
+    void insertAtCaret(const QString& text) override;
+
+    QStringList selectorItems() const override;
+    void clearSelector() override;
+    void addSelectorItem(const QString& text) override;
+    QString selectorText() const override;
+    void selectSelectorItem(int index) override;
+
+    QString statusText() const override;
+    void setStatusText(const QString& text) override;
+    bool reminderVisible() const override;
+    void setReminderVisible(bool visible) override;
+
+    bool isChecked(const QString& item) const override;
+    void setChecked(const QString& item, bool checked) override;
+    bool isEnabled(const QString& item) const override;
+    void setEnabled(const QString& item, bool enabled) override;
+    bool isVisible(const QString& item) const override;
+    void setVisible(const QString& item, bool visible) override;
+    QString caption(const QString& item) const override;
+    void setCaption(const QString& item, const QString& caption) override;
+
+    // The window's own states stay reachable beside the menu items' of the same names.
+    using QMainWindow::isEnabled;
+    using QMainWindow::isVisible;
+    using QMainWindow::setEnabled;
+    using QMainWindow::setVisible;
+
+    // --- menu items ------------------------------------------------------------------------
+    // The menu, item or separator action with that name; nullptr for an unknown name.
+    QAction* menuAction(const QString& item) const;
+    // The Web1 item array, numbered from 1; item 1 is the design item "Web1".
+    int webItemCount() const { return static_cast<int>(m_webItems.size()); }
+    QAction* webItem(int index) const;
+    // Adds item webItemCount() + 1 at the end of the Web menu.
+    QAction* addWebItem(const QString& caption);
+
+    // While a PGP run or an SMTP dialogue is in progress, the commands that would start
+    // another one are unavailable.
+    void setPgpBusy(bool busy);
+    void setSmtpBusy(bool busy);
+
+    // Design geometry in twips, converted with the screen's logical resolution.
+    int twipsToPixels(int twips) const;
+    int pixelsToTwips(int pixels) const;
+    static constexpr int MinimumWidthTwips = 8880;
+    static constexpr int MinimumHeightTwips = 7035;
+    static constexpr int BodyWidthMarginTwips = 705;
+    static constexpr int BodyHeightMarginTwips = 4005;
+
+  signals:
+    // An item of the Web1 array was chosen (1-based index).
+    void webItemTriggered(int index);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct HeaderRow {
+        ClickableLabel* label;
+        QWidget* field;
+    };
+
+    void createControls();
+    void createMenus();
+    QAction* createMenuEntry(const MenuItemDesign& design);
+    void registerCommands();
+    void registerEngineCommands();
+    void registerDialogCommands();
+    bool buildRemailerChain();
+    void sendMail();
+    void onCommand(const QString& item);
+    void setCommand(const char* item, std::function<void()> handler);
+    void applyBusyStates();
+    void fitBodyToWindow();
+    EditTarget* focusedEditTarget();
+    QString documentText() const;
+
+    QLineEdit* headerLineEdit(int row) const;
+    HeaderRow& row(int number);
+    const HeaderRow& row(int number) const;
+    QAction* action(const QString& item) const;
+
+    AppState& m_state;
+    Prompts& m_prompts;
+    HelpViewer& m_help;
+    EngineDialogs& m_dialogs;
+    MainCommands m_commands;
+    MessageFiles m_files;
+    MessageEditing m_editing;
+    Form1Parts m_parts;
+    std::unique_ptr<ChainBuilder> m_chainBuilder;
+
+    QList<HeaderRow> m_rows;
+    QComboBox* m_combo2 = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    QPlainTextEdit* m_text5 = nullptr;
+    QLabel* m_label13 = nullptr;
+    ClickableLabel* m_label14 = nullptr;
+    QLabel* m_label9 = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+    QHash<QString, bool> m_modelEnabled;
+    QList<QAction*> m_webItems;
+    QHash<QString, std::function<void()>> m_handlers;
+    QList<int> m_menuShortcutKeys;
+    bool m_pgpBusy = false;
+    bool m_smtpBusy = false;
+    std::unique_ptr<EditTarget> m_focusTarget;
+};

@@ -1,0 +1,102 @@
+#include "gui/mainwindow/StartupWindows.h"
+
+#include <QEvent>
+
+#include "core/settings/MenuSettings.h"
+#include "gui/dialogs/MailOptionsDialog.h"
+#include "gui/dialogs/PgpOptionsDialog.h"
+#include "gui/dialogs/SplashWindow.h"
+#include "gui/dialogs/TransferOptionsDialog.h"
+#include "gui/mainwindow/MainWindow.h"
+
+namespace {
+
+void runForced(OptionsDialog& dialog, bool cancelEnabled) {
+    dialog.setCancelEnabled(cancelEnabled);
+    dialog.exec();
+}
+
+}  // namespace
+
+StartupWindows::StartupWindows(const Services& services) : m_services(services) {}
+
+StartupWindows::~StartupWindows() = default;
+
+void StartupWindows::showSplash() {
+    m_splash = std::make_unique<Form12>();
+    m_splash->show();
+}
+
+void StartupWindows::hideSplash() {
+    if (m_splash) {
+        m_splash->hide();
+    }
+}
+
+void StartupWindows::closeSplash() {
+    m_splash.reset();
+}
+
+void StartupWindows::showPgpOptions(bool cancelEnabled) {
+    Form6 dialog(m_services.state, m_services.settings, m_services.message, m_services.parent);
+    runForced(dialog, cancelEnabled);
+}
+
+void StartupWindows::showTransferOptions(bool cancelEnabled) {
+    Form5 dialog(m_services.state, m_services.settings, m_services.prompts, m_services.message,
+                 m_services.windows, m_services.help, m_services.parent);
+    runForced(dialog, cancelEnabled);
+}
+
+void StartupWindows::showOptions(bool cancelEnabled) {
+    Form7 dialog(m_services.state, m_services.settings, m_services.prompts, m_services.parent);
+    runForced(dialog, cancelEnabled);
+}
+
+int Form1Placement::widthTwips() const {
+    return m_window.pixelsToTwips(m_window.width());
+}
+
+int Form1Placement::heightTwips() const {
+    return m_window.pixelsToTwips(m_window.height());
+}
+
+void Form1Placement::setTopLeftTwips(int top, int left) {
+    m_window.move(m_window.twipsToPixels(left), m_window.twipsToPixels(top));
+}
+
+void Form1Placement::setWidthTwips(int width) {
+    m_window.resize(m_window.twipsToPixels(width), m_window.height());
+}
+
+void Form1Placement::setHeightTwips(int height) {
+    m_window.resize(m_window.width(), m_window.twipsToPixels(height));
+}
+
+WindowGeometry::State Form1Placement::windowState() const {
+    if (m_window.isMinimized()) {
+        return State::Minimised;
+    }
+    return m_window.isMaximized() ? State::Maximised : State::Normal;
+}
+
+int Form1Placement::topTwips() const {
+    return m_window.pixelsToTwips(m_window.y());
+}
+
+int Form1Placement::leftTwips() const {
+    return m_window.pixelsToTwips(m_window.x());
+}
+
+PlacementSaver::PlacementSaver(Form1& window, const WindowGeometry& placement,
+                               MenuSettings& menuSettings)
+    : QObject(&window), m_placement(placement), m_menuSettings(menuSettings) {
+    window.installEventFilter(this);
+}
+
+bool PlacementSaver::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == parent()) {
+        m_menuSettings.SaveWindowPlacement(m_placement);
+    }
+    return false;
+}

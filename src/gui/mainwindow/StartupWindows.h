@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/commands/Startup.h"
+#include "core/commands/StartupDialogs.h"
+#include "core/settings/WindowGeometry.h"
+
+#include <QObject>
+#include <memory>
+
+class Form1;
+class HelpViewer;
+class MenuSettings;
+class MessageModel;
+class Prompts;
+class QWidget;
+class SettingsStore;
+class WindowSystem;
+struct AppState;
+
+// The windows start-up opens, for real: the splash window Form12 and the options dialogs
+// Form6, Form5 and Form7, shown modally over the main window.
+class StartupWindows : public StartupDialogs {
+  public:
+    struct Services {
+        AppState& state;
+        SettingsStore& settings;
+        Prompts& prompts;
+        MessageModel& message;
+        WindowSystem& windows;
+        HelpViewer& help;
+        QWidget* parent;
+    };
+
+    explicit StartupWindows(const Services& services);
+    ~StartupWindows() override;
+
+    void showSplash() override;
+    void hideSplash() override;
+    void closeSplash() override;
+    void showPgpOptions(bool cancelEnabled) override;
+    void showTransferOptions(bool cancelEnabled) override;
+    void showOptions(bool cancelEnabled) override;
+
+  private:
+    Services m_services;
+    std::unique_ptr<QWidget> m_splash;
+};
+
+// The main window's placement in twips: set by start-up, saved when the window closes.
+class Form1Placement : public StartupWindow, public WindowGeometry {
+  public:
+    explicit Form1Placement(Form1& window) : m_window(window) {}
+
+    int widthTwips() const override;
+    int heightTwips() const override;
+    void setTopLeftTwips(int top, int left) override;
+    void setWidthTwips(int width) override;
+    void setHeightTwips(int height) override;
+
+    State windowState() const override;
+    int topTwips() const override;
+    int leftTwips() const override;
+
+  private:
+    Form1& m_window;
+};
+
+// Shut-down: the main window's placement is stored when it closes, by whatever means.
+class PlacementSaver : public QObject {
+  public:
+    PlacementSaver(Form1& window, const WindowGeometry& placement, MenuSettings& menuSettings);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    const WindowGeometry& m_placement;
+    MenuSettings& m_menuSettings;
+};

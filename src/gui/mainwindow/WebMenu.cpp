@@ -1,0 +1,39 @@
+#include "gui/mainwindow/WebMenu.h"
+
+#include "gui/mainwindow/MainWindow.h"
+
+#include <QAction>
+
+namespace {
+
+void showCaption(QAction& item, const QString& caption) {
+    item.setText(caption);
+    item.setSeparator(caption == QLatin1String("-"));
+}
+
+}  // namespace
+
+int Form1WebMenu::webItemCount() const {
+    return m_window.webItemCount();
+}
+
+QString Form1WebMenu::webItemCaption(int index) const {
+    const QAction* item = m_window.webItem(index);
+    return item != nullptr ? item->text() : QString();
+}
+
+void Form1WebMenu::setWebItemCaption(int index, const QString& caption) {
+    if (QAction* item = m_window.webItem(index)) {
+        showCaption(*item, caption);
+    }
+}
+
+void Form1WebMenu::setWebItemVisible(int index, bool visible) {
+    if (QAction* item = m_window.webItem(index)) {
+        item->setVisible(visible);
+    }
+}
+
+void Form1WebMenu::addWebItem(const QString& caption) {
+    showCaption(*m_window.addWebItem(caption), caption);
+}

@@ -1,0 +1,23 @@
+#include "gui/nym/NymNymPage.h"
+
+#include "core/nym/NymAccount.h"
+#include "core/state/ProgramConstants.h"
+
+#include <QLineEdit>
+
+Form18::Form18(NymWizard& wizard)
+    : NymWizardStep(wizard, "Form18", QStringLiteral("Creating a Nym - Step 1"),
+                    NymStep::ReplyAddress) {
+    paragraph("Label1", QStringLiteral("A nym is an alias address at ") + NymServerHost() +
+                            QStringLiteral(".  Mail sent to the nym's address is encrypted by "
+                                           "the server and forwarded to you."));
+    Text2 = labelledBox("Label2", QStringLiteral("Nym:"), "Text2", "Label3",
+                        QStringLiteral("for example: jdoe"));
+    Text1 = labelledBox("Label4", QStringLiteral("Expanded nym:"), "Text1", "Label5",
+                        QStringLiteral("for example: John Doe"));
+    addButtons();
+}
+
+bool Form18::goOn() {
+    return m_wizard.account().StoreNym(Text2->text(), Text1->text());
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "gui/nym/NymWizardPage.h"
+
+// Step 1: the nym (Text2) and its expanded form (Text1), stored when Next is pressed.
+class Form18 : public NymWizardStep {
+    Q_OBJECT
+  public:
+    explicit Form18(NymWizard& wizard);
+
+  protected:
+    bool goOn() override;
+
+  private:
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+};

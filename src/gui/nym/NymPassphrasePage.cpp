@@ -1,0 +1,27 @@
+#include "gui/nym/NymPassphrasePage.h"
+
+#include "core/nym/NymAccount.h"
+
+#include <QFontDatabase>
+#include <QLineEdit>
+
+Form21::Form21(NymWizard& wizard)
+    : NymWizardStep(wizard, "Form21", QStringLiteral("Creating a Nym - Step 4"), NymStep::Request) {
+    paragraph("Label1",
+              QStringLiteral("The nym server encrypts the mail it receives for your nym "
+                             "conventionally with this passphrase before forwarding it to you, "
+                             "and you decrypt it with the same passphrase.  Do not use blanks in "
+                             "it."));
+    Text2 = labelledBox("Label2", QStringLiteral("Passphrase:"), "Text2", nullptr, QString());
+    Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A secret: never on the screen, and not to be copied out of the box.
+    Text2->setEchoMode(QLineEdit::Password);
+    paragraph("Label3", QStringLiteral("The passphrase should be different than your public key "
+                                       "PGP passphrase."));
+    addButtons();
+}
+
+bool Form21::goOn() {
+    m_wizard.account().SetPassphrase(Text2->text());
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "gui/nym/NymWizardPage.h"
+
+// Step 4: the passphrase (Text2) the server encrypts the nym's mail with; typed masked.
+class Form21 : public NymWizardStep {
+    Q_OBJECT
+  public:
+    explicit Form21(NymWizard& wizard);
+
+  protected:
+    bool goOn() override;
+
+  private:
+    QLineEdit* Text2 = nullptr;
+};

@@ -1,0 +1,37 @@
+#include "gui/nym/NymRequestPage.h"
+
+#include "core/nym/NymAccount.h"
+
+#include <QPushButton>
+
+Form22::Form22(NymWizard& wizard)
+    : NymWizardStep(wizard, "Form22", QStringLiteral("Nym - Step 5"), std::nullopt) {
+    paragraph("Label1",
+              QStringLiteral("This last step adds the nym server's public key to your public key "
+                             "ring and composes an encrypted message to the server in the main "
+                             "Nimbrel window.  Send that message to the address on the To: line "
+                             "as you send any other message."));
+    paragraph("Label2",
+              QStringLiteral("Once a nym account has successfully been created, you will get an "
+                             "encrypted confirmation message.  If you don't get confirmation "
+                             "within a few days, try going through this process again."));
+    paragraph("Label3", QStringLiteral("Problems with the nym server go to its administrator; "
+                                       "the help file tells more."));
+    addButtons();
+    standBesideMainWindow();
+    connect(&m_wizard.account(), &NymAccount::stateChanged, this, &Form22::updateButtons);
+    updateButtons();
+}
+
+bool Form22::goOn() {
+    return m_wizard.account().ComposeAccountRequest();
+}
+
+bool Form22::closable() const {
+    return !m_wizard.account().composing();
+}
+
+void Form22::updateButtons() {
+    Command1->setEnabled(m_wizard.account().ready());
+    Command2->setEnabled(closable());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gui/nym/NymWizardPage.h"
+
+// Step 5: adds the server's key and composes the encrypted account request in the main
+// window. Its buttons are unavailable while the request is being made, and Next while
+// another PGP run is in progress.
+class Form22 : public NymWizardStep {
+    Q_OBJECT
+  public:
+    explicit Form22(NymWizard& wizard);
+
+  protected:
+    bool goOn() override;
+    bool closable() const override;
+
+  private:
+    void updateButtons();
+};

@@ -1,0 +1,94 @@
+#include "gui/nym/NymWizardPage.h"
+
+#include "gui/mainwindow/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+NymWizardStep::NymWizardStep(NymWizard& wizard, const char* name, const QString& caption,
+                             std::optional<NymStep> following)
+    : QDialog(&wizard.mainWindow()),
+      m_wizard(wizard),
+      m_following(following),
+      m_layout(new QVBoxLayout(this)) {
+    setObjectName(QLatin1String(name));
+    setWindowTitle(caption);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+QLabel* NymWizardStep::paragraph(const char* name, const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    m_layout->addWidget(label);
+    return label;
+}
+
+QLineEdit* NymWizardStep::labelledBox(const char* labelName, const QString& label,
+                                      const char* boxName, const char* hintName,
+                                      const QString& hint) {
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel(label, this);
+    caption->setObjectName(QLatin1String(labelName));
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QLatin1String(boxName));
+    caption->setBuddy(box);
+    row->addWidget(caption);
+    row->addWidget(box, 1);
+    if (hintName != nullptr) {
+        auto* hintLabel = new QLabel(hint, this);
+        hintLabel->setObjectName(QLatin1String(hintName));
+        row->addWidget(hintLabel);
+    }
+    m_layout->addLayout(row);
+    return box;
+}
+
+void NymWizardStep::addButtons() {
+    Command1 = new QPushButton(QStringLiteral("Next"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(Command1);
+    row->addWidget(Command2);
+    m_layout->addLayout(row);
+    connect(Command1, &QPushButton::clicked, this, &NymWizardStep::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &NymWizardStep::close);
+}
+
+void NymWizardStep::standBesideMainWindow() {
+    if (const std::optional<QPoint> place = m_wizard.besideMainWindow()) {
+        move(*place);
+    }
+}
+
+void NymWizardStep::reject() {
+    close();
+}
+
+void NymWizardStep::closeEvent(QCloseEvent* event) {
+    if (closable()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void NymWizardStep::Command1_Click() {
+    if (!goOn()) {
+        return;
+    }
+    if (m_following) {
+        m_wizard.open(*m_following);
+    }
+    close();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "gui/nym/NymWizard.h"
+
+#include <QDialog>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// A window of the nym wizard: texts and boxes above a "Next" (Command1) and a "Cancel"
+// (Command2) button. Next closes the window and opens the following step when the step's own
+// rule lets it go on; Cancel, Escape and the window's close button end the wizard.
+class NymWizardStep : public QDialog {
+    Q_OBJECT
+  public:
+    void reject() override;
+
+  protected:
+    // following: the step Next opens; none for the last one.
+    NymWizardStep(NymWizard& wizard, const char* name, const QString& caption,
+                  std::optional<NymStep> following);
+
+    // Children named as the program's controls, added below the previous ones.
+    QLabel* paragraph(const char* name, const QString& text);
+    // A box with its label in front and its hint after it.
+    QLineEdit* labelledBox(const char* labelName, const QString& label, const char* boxName,
+                           const char* hintName, const QString& hint);
+    // Adds the button row; called last by each window's constructor.
+    void addButtons();
+    // Steps 2, 3 and 5 stand to the right of the main window when the screen is wide enough.
+    void standBesideMainWindow();
+
+    // The step's rule when Next is pressed; false keeps the window open.
+    virtual bool goOn() { return true; }
+    // False while the window must stay (its work is in progress).
+    virtual bool closable() const { return true; }
+
+    void closeEvent(QCloseEvent* event) override;
+
+    NymWizard& m_wizard;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+
+  private:
+    void Command1_Click();
+
+    std::optional<NymStep> m_following;
+    QVBoxLayout* m_layout = nullptr;
+};

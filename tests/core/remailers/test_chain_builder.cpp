@@ -1,0 +1,393 @@
+#include "core/remailers/ChainBuilder.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
+#include "core/state/ProgramConstants.h"
+#include "tests/support/ScriptedEncryptor.h"
+#include "tests/support/ScriptedEngineDialogs.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+
+using Dialog = ScriptedEngineDialogs::Dialog;
+
+namespace {
+
+const QString R = QStringLiteral("r@dest.example");
+const QString M = QStringLiteral("m@remail.example");
+const QString M1 = QStringLiteral("m1@remail.example");
+const QString M2 = QStringLiteral("m2@remail.example");
+const QString M3 = QStringLiteral("m3@remail.example");
+const QString T = QStringLiteral("+2:00");
+const QString C = QStringLiteral("**");
+const QString S = QStringLiteral("nothing to see");
+const QString Body = QStringLiteral("Hello there.") + CRLF + QStringLiteral("Bye.") + CRLF;
+
+const QStringList advancedItems = {QStringLiteral("RemailersLatent"),
+                                   QStringLiteral("RemailersCut"), QStringLiteral("RemailersHash")};
+
+// A remailer list entry as the selector and the chain editor show it.
+QString entry(const QString& address) {
+    return address.leftJustified(33) + QStringLiteral("  0:12:00 99.90%");
+}
+
+// Joins lines, each ending in CRLF; an empty string stands for an empty line.
+QString lines(const QStringList& list) {
+    QString text;
+    for (const QString& line : list) {
+        text += line + CRLF;
+    }
+    return text;
+}
+
+QString armoured(const QString& userId, const QString& body) {
+    return ScriptedEncryptor::armoured(userId, body);
+}
+
+QString rrt(const QString& address) {
+    return QStringLiteral("Request-Remailing-To: ") + address;
+}
+
+const QString fwd = QStringLiteral(":: ");
+const QString enc = QStringLiteral("::");
+const QString encPgp = QStringLiteral("Encrypted: PGP");
+const QString latent = QStringLiteral("Latent-Time: ") + T;
+const QString cut = QStringLiteral("Cutmarks: ") + C;
+
+struct Fixture {
+    AppState state;
+    PlainMessage message;
+    ScriptedPrompts prompts;
+    ScriptedEngineDialogs dialogs{state, &message};
+    ScriptedEncryptor encryptor{message};
+    ChainBuilder builder{state, message, dialogs, prompts, encryptor};
+
+    Fixture(int type, const QStringList& checked, const QString& selector, const QString& to) {
+        state.RemailerType = type;
+        for (const QString& item :
+             {QStringLiteral("RemailersCP"), QStringLiteral("RemailersAnonSend"),
+              QStringLiteral("RemailersXAnon")}) {
+            message.setChecked(item, false);
+        }
+        message.setChecked(type == CypherpunkType ? QStringLiteral("RemailersCP")
+                           : type == AnonSendType ? QStringLiteral("RemailersAnonSend")
+                                                  : QStringLiteral("RemailersXAnon"),
+                           true);
+        for (const QString& item : checked) {
+            message.setChecked(item, true);
+        }
+        for (const QString& address : {M, M1, M2, M3}) {
+            state.List1.append(entry(address));
+            state.RemailerCaps.append(
+                QStringLiteral("<") + address +
+                QStringLiteral("> cpunk eric penet pgp cut latent hash post"));
+        }
+        state.RemailerCapsCount = int(state.RemailerCaps.size());
+        message.setSelectorText(selector);
+        message.setToText(to);
+        message.setBodyText(Body);
+    }
+};
+
+}  // namespace
+
+class TestChainBuilder : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void wrapsTheMessage_data();
+    void wrapsTheMessage();
+    void xAnonAsksForThePassword();
+    void postToAppliesToOneBuild();
+    void stopsLeaveTheMessageAlone_data();
+    void stopsLeaveTheMessageAlone();
+    void noRemailerOnlyRebuildsTheSelector();
+    void staleCancelMarkerWithoutAdvancedOptions();
+    void layerNotEncryptedLeavesTheBuildIncomplete_data();
+    void layerNotEncryptedLeavesTheBuildIncomplete();
+};
+
+void TestChainBuilder::wrapsTheMessage_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("newsPostType");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("chain");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expectedBody");
+    QTest::addColumn<QString>("expectedTo");
+    QTest::addColumn<QStringList>("encryptedTo");
+
+    const QString pgp = QStringLiteral("RemailersPGP");
+    const QString lat = QStringLiteral("RemailersLatent");
+    const QString cutItem = QStringLiteral("RemailersCut");
+    const QString hash = QStringLiteral("RemailersHash");
+    const QString hashBlock = lines({QStringLiteral("##"), QStringLiteral("Subject: ") + S, {}});
+    const QStringList noChain;
+
+    // --- single remailer ---------------------------------------------------------------
+    QTest::newRow("cypherpunk, no options")
+        << CypherpunkType << NewsNone << QStringList() << entry(M) << R + QStringLiteral("   ")
+        << noChain << QString() << lines({fwd, rrt(R), {}}) + Body << M << QStringList();
+    QTest::newRow("cypherpunk, latent, cut, pgp")
+        << CypherpunkType << NewsNone << QStringList{lat, cutItem, pgp} << entry(M) << R << noChain
+        << QString()
+        << lines({enc, encPgp, {}}) + armoured(M, lines({fwd, rrt(R), latent, cut, {}}) + Body) << M
+        << QStringList{M};
+    QTest::newRow("cypherpunk, replace subject")
+        << CypherpunkType << NewsNone << QStringList{hash} << entry(M) << R << noChain << QString()
+        << lines({fwd, rrt(R), {}}) + hashBlock + Body << M << QStringList();
+    QTest::newRow("anon-send") << AnonSendType << NewsNone << QStringList() << entry(M) << R
+                               << noChain << QString()
+                               << lines({fwd, QStringLiteral("Anon-Send-To: ") + R, {}}) + Body << M
+                               << QStringList();
+    QTest::newRow("anon-send posting")
+        << AnonSendType << NewsAnonSend << QStringList() << entry(M) << R << noChain << QString()
+        << lines({fwd, QStringLiteral("Anon-Post-To: ") + R, {}}) + Body << M << QStringList();
+    QTest::newRow("x-anon with password") << XAnonType << NewsNone << QStringList{lat} << entry(M)
+                                          << R << noChain << QStringLiteral("s3cret")
+                                          << lines({QStringLiteral("X-Anon-To: ") + R,
+                                                    QStringLiteral("X-Anon-Password: s3cret"),
+                                                    {},
+                                                    latent,
+                                                    {}}) +
+                                                 Body
+                                          << M << QStringList();
+
+    // --- plain chain -------------------------------------------------------------------
+    QTest::newRow("plain chain") << CypherpunkType << NewsNone << QStringList()
+                                 << QStringLiteral("chain") << R
+                                 << QStringList{entry(M1), entry(M2)} << QString()
+                                 << lines({fwd, rrt(M2), {}, fwd, rrt(R), {}}) + Body << M1
+                                 << QStringList();
+    // Cutmarks are not written in a plain chain; To: keeps its trailing blanks in the block.
+    QTest::newRow("plain chain, latent, cut, hash")
+        << CypherpunkType << NewsNone << QStringList{lat, cutItem, hash} << QStringLiteral("chain")
+        << R + QStringLiteral(" ") << QStringList{entry(M1), entry(M2), entry(M3)} << QString()
+        << lines({fwd,
+                  rrt(M2),
+                  latent,
+                  {},
+                  fwd,
+                  rrt(M3),
+                  latent,
+                  {},
+                  fwd,
+                  rrt(R + QStringLiteral(" ")),
+                  {}}) +
+               hashBlock + Body
+        << M1 << QStringList();
+
+    // --- encrypted chain ---------------------------------------------------------------
+    QTest::newRow("encrypted chain")
+        << CypherpunkType << NewsNone << QStringList{pgp} << QStringLiteral("chain") << R
+        << QStringList{entry(M1), entry(M2)} << QString()
+        << lines({enc, encPgp, {}}) +
+               armoured(M1, lines({fwd, rrt(M2), {}, enc, encPgp, {}}) +
+                                armoured(M2, lines({fwd, rrt(R), {}}) + Body))
+        << M1 << QStringList{M2, M1};
+    QTest::newRow("encrypted chain, latent, cut, hash")
+        << CypherpunkType << NewsNone << QStringList{pgp, lat, cutItem, hash}
+        << QStringLiteral("chain") << R << QStringList{entry(M1), entry(M2), entry(M3)} << QString()
+        << lines({enc, encPgp, cut, {}}) +
+               armoured(M1, lines({fwd, rrt(M2), latent, {}, enc, encPgp, {}}) +
+                                armoured(M2, lines({fwd, rrt(M3), latent, {}, enc, encPgp, {}}) +
+                                                 armoured(M3, lines({fwd, rrt(R), latent, {}}) +
+                                                                  hashBlock + Body)))
+        << M1 << QStringList{M3, M2, M1};
+}
+
+void TestChainBuilder::wrapsTheMessage() {
+    QFETCH(int, type);
+    QFETCH(int, newsPostType);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, selector);
+    QFETCH(QString, to);
+    QFETCH(QStringList, chain);
+    QFETCH(QString, password);
+    QFETCH(QString, expectedBody);
+    QFETCH(QString, expectedTo);
+    QFETCH(QStringList, encryptedTo);
+
+    Fixture f(type, checked, selector, to);
+    f.state.NewsPostType = newsPostType;
+    f.dialogs.answerAdvancedOptions(T, C, S);
+    f.dialogs.answerChainEditor(chain);
+    f.prompts.inputAnswers.enqueue(password);
+
+    QVERIFY(f.builder.BuildRemailerChain());
+
+    QCOMPARE(f.message.bodyText(), expectedBody);
+    QCOMPARE(f.message.toText(), expectedTo);
+    QList<ScriptedEncryptor::Call> expectedCalls;
+    for (const QString& id : encryptedTo) {
+        expectedCalls.append({id, QStringLiteral("-eatw")});
+    }
+    QCOMPARE(f.encryptor.calls, expectedCalls);
+    const bool advanced = std::any_of(checked.begin(), checked.end(), [](const QString& item) {
+        return advancedItems.contains(item);
+    });
+    QCOMPARE(f.dialogs.timesShown(Dialog::AdvancedOptions), advanced ? 1 : 0);
+    QCOMPARE(f.dialogs.timesShown(Dialog::ChainEditor), selector == QLatin1String("chain") ? 1 : 0);
+    // The selector is rebuilt at the end.
+    QCOMPARE(f.message.selectorText(), QStringLiteral("none"));
+    QVERIFY(f.message.selectorItems().contains(entry(M1)));
+}
+
+void TestChainBuilder::xAnonAsksForThePassword() {
+    Fixture f(XAnonType, {}, entry(M), R);
+    f.prompts.inputAnswers.enqueue(QStringLiteral("pw"));
+
+    f.builder.BuildRemailerChain();
+
+    QCOMPARE(f.prompts.records.size(), 1);
+    const ScriptedPrompts::Record& box = f.prompts.records.first();
+    QCOMPARE(box.kind, ScriptedPrompts::Kind::Input);
+    QCOMPARE(box.text, QStringLiteral("You need an account and password to use ") +
+                           XAnonServerName() + QStringLiteral(".") + CRLF + CRLF +
+                           QStringLiteral("Enter your ") + XAnonServerName() +
+                           QStringLiteral(" password."));
+    QCOMPARE(box.title, XAnonServerName());
+    QCOMPARE(box.defaultText, QString());
+    QVERIFY(box.masked);
+}
+
+void TestChainBuilder::postToAppliesToOneBuild() {
+    Fixture f(CypherpunkType, {QStringLiteral("RemailersPost")}, entry(M), R);
+
+    f.builder.BuildRemailerChain();
+
+    QCOMPARE(f.message.bodyText(), lines({fwd, QStringLiteral("Post-To: ") + R, {}}) + Body);
+    QVERIFY(!f.message.isChecked(QStringLiteral("RemailersPost")));
+    QCOMPARE(f.message.selectorItems().mid(0, 2),
+             (QStringList{QStringLiteral("none"), QStringLiteral("chain")}));
+}
+
+void TestChainBuilder::stopsLeaveTheMessageAlone_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("cancelAdvanced");
+    QTest::addColumn<std::optional<QString>>("password");
+    QTest::addColumn<bool>("cancelChain");
+
+    const QStringList postAndLatent{QStringLiteral("RemailersPost"),
+                                    QStringLiteral("RemailersLatent"),
+                                    QStringLiteral("RemailersPGP")};
+    QTest::newRow("advanced options cancelled")
+        << CypherpunkType << postAndLatent << entry(M) << true << std::optional<QString>() << false;
+    QTest::newRow("x-anon password empty")
+        << XAnonType << QStringList{QStringLiteral("RemailersPGP")} << entry(M) << false
+        << std::optional<QString>(QString()) << false;
+    QTest::newRow("x-anon password cancelled")
+        << XAnonType << QStringList() << entry(M) << false << std::optional<QString>() << false;
+    QTest::newRow("chain editor cancelled")
+        << CypherpunkType << QStringList{QStringLiteral("RemailersPGP")} << QStringLiteral("chain")
+        << false << std::optional<QString>() << true;
+    QTest::newRow("empty chain confirmed")
+        << CypherpunkType << QStringList() << QStringLiteral("chain") << false
+        << std::optional<QString>() << false;
+}
+
+void TestChainBuilder::stopsLeaveTheMessageAlone() {
+    QFETCH(int, type);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, selector);
+    QFETCH(bool, cancelAdvanced);
+    QFETCH(std::optional<QString>, password);
+    QFETCH(bool, cancelChain);
+
+    Fixture f(type, checked, selector, R);
+    // An earlier chain must not come back when the editor is cancelled.
+    f.state.Chain = {entry(M1)};
+    if (cancelAdvanced) {
+        f.dialogs.cancelAdvancedOptions();
+    } else {
+        f.dialogs.answerAdvancedOptions(T, C, S);
+    }
+    if (cancelChain) {
+        f.dialogs.cancelChainEditor();
+    } else {
+        f.dialogs.answerChainEditor({});
+    }
+    f.prompts.inputAnswers.enqueue(password);
+    const QStringList selectorBefore = f.message.selectorItems();
+
+    QVERIFY(!f.builder.BuildRemailerChain());
+
+    QCOMPARE(f.message.bodyText(), Body);
+    QCOMPARE(f.message.toText(), R);
+    QVERIFY(f.encryptor.calls.isEmpty());
+    // The selector is not rebuilt after a stop.
+    QCOMPARE(f.message.selectorItems(), selectorBefore);
+    QCOMPARE(f.message.selectorText(), selector);
+    // A posting check mark cleared before the stop stays cleared.
+    QVERIFY(!f.message.isChecked(QStringLiteral("RemailersPost")));
+}
+
+void TestChainBuilder::noRemailerOnlyRebuildsTheSelector() {
+    Fixture f(CypherpunkType, {QStringLiteral("RemailersPGP"), QStringLiteral("RemailersLatent")},
+              QStringLiteral("none"), R);
+    f.dialogs.answerAdvancedOptions(T, C, S);
+
+    f.builder.BuildRemailerChain();
+
+    QCOMPARE(f.message.bodyText(), Body);
+    QCOMPARE(f.message.toText(), R);
+    QVERIFY(f.encryptor.calls.isEmpty());
+    QCOMPARE(f.dialogs.shown, QList<Dialog>{Dialog::AdvancedOptions});
+    QCOMPARE(f.message.selectorItems(),
+             (QStringList{QStringLiteral("none"), QStringLiteral("chain"), entry(M), entry(M1),
+                          entry(M2), entry(M3)}));
+}
+
+// A "zip" left behind by an earlier cancel only stops a build whose dialog was cancelled; with
+// no advanced option checked the dialog is not shown and the build goes ahead.
+void TestChainBuilder::staleCancelMarkerWithoutAdvancedOptions() {
+    Fixture f(CypherpunkType, {}, entry(M), R);
+    f.state.LatentTime = QStringLiteral("zip");
+
+    f.builder.BuildRemailerChain();
+
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QCOMPARE(f.message.bodyText(), lines({fwd, rrt(R), {}}) + Body);
+    QCOMPARE(f.message.toText(), M);
+}
+
+void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("encryptedTo");
+
+    QTest::newRow("single remailer") << entry(M) << M << QStringList{M};
+    QTest::newRow("middle hop of a chain")
+        << QStringLiteral("chain") << M2 << QStringList{M3, M2, M1};
+}
+
+// The failed layer has been reported; the build still runs to its end as before, but it says
+// that the message is not fit to be sent on.
+void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete() {
+    QFETCH(QString, selector);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, encryptedTo);
+
+    Fixture f(CypherpunkType, {QStringLiteral("RemailersPGP")}, selector, R);
+    f.dialogs.answerChainEditor({entry(M1), entry(M2), entry(M3)});
+    f.encryptor.refuse = {refused};
+
+    QVERIFY(!f.builder.BuildRemailerChain());
+
+    QStringList calledFor;
+    for (const ScriptedEncryptor::Call& call : f.encryptor.calls) {
+        calledFor.append(call.userIds);
+    }
+    QCOMPARE(calledFor, encryptedTo);
+    QVERIFY(f.message.bodyText().startsWith(lines({enc, encPgp, {}})));
+    QCOMPARE(f.message.selectorText(), QStringLiteral("none"));
+}
+
+QTEST_GUILESS_MAIN(TestChainBuilder)
+#include "test_chain_builder.moc"

@@ -1,0 +1,150 @@
+#include "core/remailers/RemailerFilter.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
+
+#include <QTest>
+
+namespace {
+
+const QStringList optionItems = {
+    QStringLiteral("RemailersCP"),    QStringLiteral("RemailersAnonSend"),
+    QStringLiteral("RemailersXAnon"), QStringLiteral("RemailersPGP"),
+    QStringLiteral("RemailersCut"),   QStringLiteral("RemailersLatent"),
+    QStringLiteral("RemailersHash"),  QStringLiteral("RemailersPost"),
+};
+
+// Entries as the remailer list holds them: the padded address column, then the statistics.
+QString entry(const char* address) {
+    return QString::fromLatin1(address).leftJustified(33) + QStringLiteral("  1:02:03 99.98%");
+}
+
+void checkOnly(PlainMessage& message, const QStringList& options) {
+    for (const QString& item : optionItems) {
+        message.setChecked(item, options.contains(item));
+    }
+}
+
+}  // namespace
+
+class TestRemailerFilter : public QObject {
+    Q_OBJECT
+
+  private:
+    AppState state;
+
+  private slots:
+    void init() {
+        state = AppState();
+        state.List1 = {entry("alpha@r.example"), entry("beta@r.example"), entry("gamma@r.example"),
+                       entry("delta@r.example"), entry("eps@r.example"),  entry("theta@r.example"),
+                       entry("Iota@r.example")};
+        state.RemailerCaps = {
+            QStringLiteral("$remailer{\"alpha\"} = \"<alpha@r.example> cpunk pgp hash latent "
+                           "cutmarks post\";"),
+            QStringLiteral("$remailer{\"beta\"} = \"<beta@r.example> eric penet\";"),
+            QStringLiteral("$remailer{\"gamma\"} = \"<gamma@r.example> cpunk\";"),
+            // eps spreads its keywords over two lines.
+            QStringLiteral("$remailer{\"eps\"} = \"<eps@r.example> cpunk pgp\";"),
+            QStringLiteral("$remailer{\"eps\"} = \"<eps@r.example> latent hash\";"),
+            // Keywords and addresses match case-sensitively.
+            QStringLiteral("$remailer{\"theta\"} = \"<theta@r.example> CPUNK PGP\";"),
+            QStringLiteral("$remailer{\"iota\"} = \"<iota@r.example> cpunk\";"),
+            // A capability line of a remailer that is not in the list.
+            QStringLiteral("$remailer{\"zeta\"} = \"<zeta@r.example> cpunk pgp\";"),
+        };
+        state.RemailerCapsCount = int(state.RemailerCaps.size());
+    }
+
+    void offersEntriesWithAllCheckedOptions_data() {
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("expected");
+        const QString none = QStringLiteral("none");
+        const QString chain = QStringLiteral("chain");
+        const QString alpha = entry("alpha@r.example");
+        const QString beta = entry("beta@r.example");
+        const QString gamma = entry("gamma@r.example");
+        const QString eps = entry("eps@r.example");
+        const QString theta = entry("theta@r.example");
+
+        // Without any option every listed remailer with a capability line is offered; delta has
+        // none and Iota's line names "iota".
+        QTest::newRow("no option")
+            << QStringList() << QStringList{none, alpha, beta, gamma, eps, theta};
+        QTest::newRow("cypherpunk") << QStringList{QStringLiteral("RemailersCP")}
+                                    << QStringList{none, chain, alpha, gamma, eps};
+        QTest::newRow("anon-send")
+            << QStringList{QStringLiteral("RemailersAnonSend")} << QStringList{none, beta};
+        QTest::newRow("x-anon") << QStringList{QStringLiteral("RemailersXAnon")}
+                                << QStringList{none, beta};
+        QTest::newRow("pgp") << QStringList{QStringLiteral("RemailersPGP")}
+                             << QStringList{none, alpha, eps};
+        QTest::newRow("cut found in cutmarks")
+            << QStringList{QStringLiteral("RemailersCut")} << QStringList{none, alpha};
+        QTest::newRow("latent") << QStringList{QStringLiteral("RemailersLatent")}
+                                << QStringList{none, alpha, eps};
+        QTest::newRow("hash") << QStringList{QStringLiteral("RemailersHash")}
+                              << QStringList{none, alpha, eps};
+        QTest::newRow("post") << QStringList{QStringLiteral("RemailersPost")}
+                              << QStringList{none, alpha};
+        QTest::newRow("cypherpunk posting drops chain")
+            << QStringList{QStringLiteral("RemailersCP"), QStringLiteral("RemailersPost")}
+            << QStringList{none, alpha};
+        QTest::newRow("marks kept across lines of one remailer")
+            << QStringList{QStringLiteral("RemailersCP"), QStringLiteral("RemailersPGP"),
+                           QStringLiteral("RemailersLatent"), QStringLiteral("RemailersHash")}
+            << QStringList{none, chain, alpha, eps};
+        QTest::newRow("no remailer has all")
+            << QStringList{QStringLiteral("RemailersCP"), QStringLiteral("RemailersXAnon")}
+            << QStringList{none, chain};
+    }
+
+    void offersEntriesWithAllCheckedOptions() {
+        QFETCH(QStringList, checked);
+        QFETCH(QStringList, expected);
+        PlainMessage message;
+        message.addSelectorItem(QStringLiteral("stale"));
+        checkOnly(message, checked);
+
+        FilterRemailerList(message, state);
+
+        QCOMPARE(message.selectorItems(), expected);
+        QCOMPARE(message.selectorText(), QStringLiteral("none"));
+    }
+
+    // RMINFO.TXT with only its first line stores no capability line at all; a count larger
+    // than the lines held must not read past them.
+    void capabilityCountBoundsTheLines_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no lines") << 0 << QStringList()
+                                  << QStringList{QStringLiteral("none"), QStringLiteral("chain")};
+        QTest::newRow("count beyond the lines")
+            << 5 << QStringList{QStringLiteral("<gamma@r.example> cpunk")}
+            << QStringList{QStringLiteral("none"), QStringLiteral("chain"),
+                           entry("gamma@r.example")};
+        QTest::newRow("lines beyond the count")
+            << 1
+            << QStringList{QStringLiteral("<gamma@r.example> cpunk"),
+                           QStringLiteral("<alpha@r.example> cpunk")}
+            << QStringList{QStringLiteral("none"), QStringLiteral("chain"),
+                           entry("gamma@r.example")};
+    }
+
+    void capabilityCountBoundsTheLines() {
+        QFETCH(int, count);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        state.RemailerCaps = lines;
+        state.RemailerCapsCount = count;
+        PlainMessage message;
+        checkOnly(message, {QStringLiteral("RemailersCP")});
+
+        FilterRemailerList(message, state);
+
+        QCOMPARE(message.selectorItems(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemailerFilter)
+#include "test_remailer_filter.moc"

@@ -1,0 +1,289 @@
+#include "core/state/PlainMessage.h"
+#include "gui/dialogs/TransferOptionsDialog.h"
+#include "platform/HelpViewer.h"
+#include "platform/ProgramPaths.h"
+#include "tests/support/ScriptedWindowSystem.h"
+#include "tests/support/SettingsFixture.h"
+#include "tests/support/WidgetLookup.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QByteArray ThreeRecords =
+    "Thunderbird\nWrite: (no subject) - Thunderbird\nTo:\nSubject:\n\n\n\n\n"
+    "Sylpheed\nCompose   \nTo:  \nCc:\nSubject:   \n\n\n\n"
+    "Mutt\nmutt\nTo:\nCc:\nBcc:\nSubject:\nFrom:\nReply-To:\n";
+
+// A transfer options dialog over a throwaway program directory.
+struct Form5Fixture {
+    SettingsFixture settings;
+    PlainMessage message;
+    ScriptedWindowSystem windows;
+    RecordingHelpViewer help;
+
+    explicit Form5Fixture(const QByteArray& emailTxt = ThreeRecords) {
+        if (!emailTxt.isNull()) {
+            settings.writeDataFile(QStringLiteral("EMAIL.TXT"), emailTxt);
+        }
+        AppState& state = settings.state;
+        state.MailerWindowTitle = QStringLiteral("Compose: (no subject)");
+        state.MailHeader1 = QStringLiteral("To:");
+        state.MailHeader2 = QStringLiteral("Subject:");
+        state.TransferScript = QStringLiteral("to,tab,subject,msg");
+    }
+
+    std::unique_ptr<Form5> open() {
+        return std::make_unique<Form5>(settings.state, settings.settings, settings.prompts, message,
+                                       windows, help);
+    }
+};
+
+QList<QPushButton*> recordButtons(const Form5& dialog) {
+    return dialog.findChildren<QPushButton*>(QStringLiteral("Command5"));
+}
+
+QStringList headerTexts(const Form5& dialog) {
+    QStringList texts;
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"}) {
+        texts.append(control<QLineEdit>(dialog, name)->text());
+    }
+    return texts;
+}
+
+}  // namespace
+
+class TestForm5TransferOptions : public QObject {
+    Q_OBJECT
+  private slots:
+    void showsTheSettings();
+    void recordButtonsComeFromEmailTxt();
+    void recordButtonFillsTitleAndHeaders();
+    void missingEmailTxtIsReported();
+    void okWritesWhatChanged_data();
+    void okWritesWhatChanged();
+    void windowListHoldsTheTitledWindows();
+    void windowListFailureLeavesTheListEmpty();
+    void helpOpensTheTransferTopic();
+    void disabledCancelKeepsTheDialogOpen();
+};
+
+void TestForm5TransferOptions::showsTheSettings() {
+    Form5Fixture fixture;
+    const auto dialog = fixture.open();
+
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("E-mail Transfer Options"));
+    QCOMPARE(control<QComboBox>(*dialog, "Combo1")->currentText(),
+             QStringLiteral("Compose: (no subject)"));
+    QCOMPARE(headerTexts(*dialog),
+             (QStringList{QStringLiteral("To:"), QStringLiteral("Subject:"), {}, {}, {}, {}}));
+    QCOMPARE(control<QLineEdit>(*dialog, "Text7")->text(), QStringLiteral("to,tab,subject,msg"));
+    QCOMPARE(control<QLabel>(*dialog, "Label1")->text(),
+             QStringLiteral("E-mail application window to transfer to:"));
+    QCOMPARE(control<QLabel>(*dialog, "Label2")->text(), QStringLiteral("E-mail headers:"));
+    QCOMPARE(control<QLabel>(*dialog, "Label3")->text(), QStringLiteral("Header 1"));
+    QCOMPARE(control<QLabel>(*dialog, "Label8")->text(), QStringLiteral("Header 6"));
+    QCOMPARE(control<QPushButton>(*dialog, "Command1")->text(), QStringLiteral("OK"));
+    QCOMPARE(control<QPushButton>(*dialog, "Command2")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(control<QPushButton>(*dialog, "Command3")->text(), QStringLiteral("Help"));
+}
+
+void TestForm5TransferOptions::recordButtonsComeFromEmailTxt() {
+    Form5Fixture fixture;
+    const auto dialog = fixture.open();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    const QList<QPushButton*> buttons = recordButtons(*dialog);
+    QCOMPARE(buttons.size(), 12);
+    QStringList shown;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i)->isVisible()) {
+            shown.append(buttons.at(i)->text());
+        } else {
+            QCOMPARE(buttons.at(i)->text(), QStringLiteral("?"));
+        }
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("Thunderbird"), QStringLiteral("Sylpheed"),
+                                 QStringLiteral("Mutt")}));
+    // Two rows of six: record 1 under record 0, record 2 beside record 0.
+    const QRect first = buttons.at(0)->geometry();
+    QCOMPARE(buttons.at(1)->geometry().x(), first.x());
+    QVERIFY(buttons.at(1)->geometry().y() > first.y());
+    QCOMPARE(buttons.at(2)->geometry().y(), first.y());
+    QVERIFY(buttons.at(2)->geometry().x() > first.x());
+}
+
+void TestForm5TransferOptions::recordButtonFillsTitleAndHeaders() {
+    Form5Fixture fixture;
+    const auto dialog = fixture.open();
+    dialog->show();
+
+    recordButtons(*dialog).at(1)->click();
+    QCOMPARE(control<QComboBox>(*dialog, "Combo1")->currentText(), QStringLiteral("Compose"));
+    QCOMPARE(
+        headerTexts(*dialog),
+        (QStringList{
+            QStringLiteral("To:"), QStringLiteral("Cc:"), QStringLiteral("Subject:"), {}, {}, {}}));
+    QCOMPARE(control<QLineEdit>(*dialog, "Text7")->text(), QStringLiteral("to,tab,subject,msg"));
+
+    recordButtons(*dialog).at(2)->click();
+    QCOMPARE(headerTexts(*dialog).last(), QStringLiteral("Reply-To:"));
+
+    // Cancel after a record leaves every setting as it was.
+    control<QPushButton>(*dialog, "Command2")->click();
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(fixture.settings.storedKeys(), QStringList());
+    QCOMPARE(fixture.settings.state.MailerWindowTitle, QStringLiteral("Compose: (no subject)"));
+    QCOMPARE(fixture.settings.state.MailHeader2, QStringLiteral("Subject:"));
+}
+
+void TestForm5TransferOptions::missingEmailTxtIsReported() {
+    Form5Fixture fixture{QByteArray()};
+    const auto dialog = fixture.open();
+
+    QCOMPARE(fixture.settings.prompts.messageTexts(),
+             QStringList{QStringLiteral("File not found error in the load routine.  Couldn't load "
+                                        "EMAIL.TXT.  Is it in the same directory as Nimbrel?")});
+    for (QPushButton* button : recordButtons(*dialog)) {
+        QVERIFY(button->isHidden());
+    }
+    // The fields can still be filled in by hand.
+    QCOMPARE(headerTexts(*dialog).first(), QStringLiteral("To:"));
+}
+
+void TestForm5TransferOptions::okWritesWhatChanged_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("stored");
+
+    const QStringList same{QStringLiteral("To:"), QStringLiteral("Subject:"), {}, {}, {}, {}};
+    QTest::newRow("nothing changed") << QStringLiteral("Compose: (no subject)") << same
+                                     << QStringLiteral("to,tab,subject,msg") << QStringList();
+    QTest::newRow("header and script")
+        << QStringLiteral("Compose: (no subject)") << QStringList{QStringLiteral("To:"),
+                                                                  QStringLiteral("CC:"),
+                                                                  QStringLiteral("Subject:"),
+                                                                  {},
+                                                                  {},
+                                                                  {}}
+        << QString()
+        << QStringList{QStringLiteral("Mailer Info/Header2=CC:"),
+                       QStringLiteral("Mailer Info/Header3=Subject:"),
+                       QStringLiteral("Mailer Info/tranScript=")};
+    QTest::newRow("title and emptied first header")
+        << QStringLiteral("Composer") << QStringList{{}, QStringLiteral("Subject:"), {}, {}, {}, {}}
+        << QStringLiteral("to,tab,subject,msg")
+        << QStringList{QStringLiteral("Mailer Info/Emailer=Composer"),
+                       QStringLiteral("Mailer Info/Header1=")};
+}
+
+void TestForm5TransferOptions::okWritesWhatChanged() {
+    QFETCH(QString, title);
+    QFETCH(QStringList, headers);
+    QFETCH(QString, script);
+    QFETCH(QStringList, stored);
+    Form5Fixture fixture;
+    // Rows as a previous layout left them: OK lays them out again in any case.
+    for (int row = 1; row <= 6; ++row) {
+        fixture.message.setHeaderCaption(row, QStringLiteral("old"));
+        fixture.message.setHeaderVisible(row, true);
+    }
+    const auto dialog = fixture.open();
+    dialog->show();
+    control<QComboBox>(*dialog, "Combo1")->setEditText(title);
+    const char* names[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"};
+    for (int k = 0; k < 6; ++k) {
+        control<QLineEdit>(*dialog, names[k])->setText(headers.at(k));
+    }
+    control<QLineEdit>(*dialog, "Text7")->setText(script);
+    control<QPushButton>(*dialog, "Command1")->click();
+
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(fixture.settings.storedKeys(), stored);
+    const AppState& state = fixture.settings.state;
+    QCOMPARE(state.MailerWindowTitle, title);
+    QCOMPARE(state.TransferScript, script);
+    for (int row = 1; row <= 6; ++row) {
+        QCOMPARE(state.mailHeader(row), headers.at(row - 1));
+        QCOMPARE(fixture.message.headerVisible(row), !headers.at(row - 1).isEmpty());
+        if (!headers.at(row - 1).isEmpty()) {
+            QCOMPARE(fixture.message.headerCaption(row), headers.at(row - 1));
+        }
+    }
+}
+
+void TestForm5TransferOptions::windowListHoldsTheTitledWindows() {
+    Form5Fixture fixture;
+    fixture.windows.addWindow(QStringLiteral("Inbox - Thunderbird"));
+    fixture.windows.addWindow(QString());
+    fixture.windows.addWindow(QStringLiteral("Terminal"));
+    const auto dialog = fixture.open();
+    dialog->show();
+
+    auto* combo = control<QComboBox>(*dialog, "Combo1");
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items.append(combo->itemText(i));
+    }
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("Inbox - Thunderbird"), QStringLiteral("Terminal")}));
+    // Filling the list does not replace the stored title.
+    QCOMPARE(combo->currentText(), QStringLiteral("Compose: (no subject)"));
+
+    combo->setCurrentIndex(1);
+    control<QPushButton>(*dialog, "Command1")->click();
+    QCOMPARE(fixture.settings.state.MailerWindowTitle, QStringLiteral("Terminal"));
+    QCOMPARE(fixture.settings.storedKeys(),
+             QStringList{QStringLiteral("Mailer Info/Emailer=Terminal")});
+}
+
+void TestForm5TransferOptions::windowListFailureLeavesTheListEmpty() {
+    Form5Fixture fixture;
+    fixture.windows.addWindow(QStringLiteral("Terminal"));
+    fixture.windows.error = QStringLiteral("Cannot open the X display \"\"");
+    const auto dialog = fixture.open();
+    dialog->show();
+
+    auto* combo = control<QComboBox>(*dialog, "Combo1");
+    QCOMPARE(combo->count(), 0);
+    QCOMPARE(combo->toolTip(), QStringLiteral("Cannot open the X display \"\""));
+    QCOMPARE(combo->currentText(), QStringLiteral("Compose: (no subject)"));
+}
+
+void TestForm5TransferOptions::helpOpensTheTransferTopic() {
+    Form5Fixture fixture;
+    const auto dialog = fixture.open();
+    control<QPushButton>(*dialog, "Command3")->click();
+
+    QCOMPARE(fixture.help.requests.size(), 1);
+    QCOMPARE(fixture.help.requests.first().helpFile,
+             joinPath(fixture.settings.state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")));
+    QCOMPARE(fixture.help.requests.first().command, HelpCommand::Context);
+    QCOMPARE(fixture.help.requests.first().context, 10);
+}
+
+void TestForm5TransferOptions::disabledCancelKeepsTheDialogOpen() {
+    Form5Fixture fixture;
+    const auto dialog = fixture.open();
+    dialog->setCancelEnabled(false);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    QVERIFY(!control<QPushButton>(*dialog, "Command2")->isEnabled());
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    dialog->close();
+    QVERIFY(dialog->isVisible());
+
+    control<QPushButton>(*dialog, "Command1")->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+QTEST_MAIN(TestForm5TransferOptions)
+#include "test_transfer_options_dialog.moc"

@@ -1,0 +1,86 @@
+// The main window's Edit > Options... and Remailers > Get remailer info... commands open their
+// dialogs modally over the window, with the program directory of the shared state.
+
+#include "core/state/AppState.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "platform/Clipboard.h"
+#include "platform/HelpViewer.h"
+#include "tests/support/DialogInput.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/ScriptedEngineDialogs.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestForm1TextDialogs : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        QVERIFY(m_directory.isValid());
+        m_state.ProgramDirectory = m_directory.path();
+        m_window = std::make_unique<Form1>(
+            Form1Services{m_state, m_prompts, m_clipboard, m_help, m_dialogs});
+        m_window->attachParts({});
+    }
+    void cleanup() { m_window.reset(); }
+
+    // The header typed in the editor is kept in HEADER.TXT and inserted by "Insert header".
+    void editOptionsEditsTheHeader() {
+        QString opened;
+        ModalAnswer answer([&opened](QDialog& dialog) {
+            opened = dialog.objectName();
+            control<QPlainTextEdit>(dialog, "Text1")->setPlainText(u"X-Note: hello"_s);
+            press(dialog, "Command1");
+        });
+        trigger("EditOptions");
+        QVERIFY(answer.answered());
+        QCOMPARE(opened, u"Form17"_s);
+        QCOMPARE(m_state.HeaderText, u"X-Note: hello"_s);
+        QCOMPARE(readFile(u"HEADER.TXT"_s), QByteArray("X-Note: hello\r\n"));
+
+        m_window->setBodyText(QString());
+        trigger("EditHeader");
+        QCOMPARE(m_window->bodyText(), u"X-Note: hello"_s);
+    }
+
+    void getRemailerInfoSavesFingerText() {
+        QString opened;
+        ModalAnswer answer([&opened](QDialog& dialog) {
+            opened = dialog.objectName();
+            press(dialog, "Command2");
+        });
+        trigger("RemailersUpdate");
+        QVERIFY(answer.answered());
+        QCOMPARE(opened, u"Form23"_s);
+        QCOMPARE(readFile(u"finger.txt"_s), QByteArray("\r\n"));
+    }
+
+  private:
+    void trigger(const char* item) {
+        QAction* action = m_window->menuAction(QLatin1String(item));
+        QVERIFY2(action != nullptr, item);
+        action->trigger();
+    }
+
+    QByteArray readFile(const QString& name) const {
+        QFile file(m_directory.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    QTemporaryDir m_directory;
+    AppState m_state;
+    ScriptedPrompts m_prompts;
+    MemoryClipboard m_clipboard;
+    RecordingHelpViewer m_help;
+    ScriptedEngineDialogs m_dialogs{m_state};
+    std::unique_ptr<Form1> m_window;
+};
+
+QTEST_MAIN(TestForm1TextDialogs)
+#include "test_main_window_text_dialogs.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/state/AppState.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "platform/Clipboard.h"
+#include "platform/HelpViewer.h"
+#include "tests/support/ScriptedEncryptor.h"
+#include "tests/support/ScriptedEngineDialogs.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <functional>
+
+// The real main window over scripted services, with one remailer that offers PGP in its list
+// and a scripted encryptor attached. prepare adjusts the state before the window is made.
+struct Form1Bench {
+    static QString remailer() { return QStringLiteral("remailer@example.org"); }
+
+    explicit Form1Bench(const std::function<void(AppState&)>& prepare = {})
+        : state(preparedState(prepare)) {
+        Form1Parts parts;
+        parts.encryptor = &encryptor;
+        window.attachParts(parts);
+    }
+
+    AppState state;
+    ScriptedPrompts prompts;
+    MemoryClipboard clipboard;
+    RecordingHelpViewer help;
+    ScriptedEngineDialogs dialogs{state};
+    Form1 window{Form1Services{state, prompts, clipboard, help, dialogs}};
+    ScriptedEncryptor encryptor{window};
+
+  private:
+    static AppState preparedState(const std::function<void(AppState&)>& prepare) {
+        AppState prepared;
+        prepared.List1 = {remailer() + QStringLiteral("             1:00  99.9%")};
+        prepared.RemailerCaps = {QStringLiteral("$remailer{\"remailer\"} = \"<") + remailer() +
+                                 QStringLiteral("> cpunk pgp\";")};
+        prepared.RemailerCapsCount = 1;
+        if (prepare) {
+            prepare(prepared);
+        }
+        return prepared;
+    }
+};
