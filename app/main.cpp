@@ -94,36 +94,38 @@ int main(int argc, char** argv) {
     QtClipboard clipboard;
     QtHelpViewer help;
     GuiEngineDialogs engineDialogs(state, prompts);
-    Form1 form1({state, prompts, clipboard, help, engineDialogs});
-    engineDialogs.attachWindow(form1, form1);
-    prompts.setParent(&form1);
+    MainWindow mainWindow({state, prompts, clipboard, help, engineDialogs});
+    engineDialogs.attachWindow(mainWindow, mainWindow);
+    prompts.setParent(&mainWindow);
 
     SystemChildProcessRunner children;
-    PgpDriver pgp(state, form1, engineDialogs, prompts, clipboard, children);
+    PgpDriver pgp(state, mainWindow, engineDialogs, prompts, clipboard, children);
     X11WindowSystem windows;
-    MenuSettings menuSettings(state, form1, settings);
-    SmtpClient smtp(state, form1, prompts);
-    NymAccount nymAccount({state, form1, settings, prompts, engineDialogs, children, pgp, pgp});
-    NymWizard nymWizard(form1, nymAccount);
-    Form14 pgpCommandLine(state, pgp, children, engineDialogs, prompts, &form1);
-    Form1WebMenu webMenu(form1);
+    MenuSettings menuSettings(state, mainWindow, settings);
+    SmtpClient smtp(state, mainWindow, prompts);
+    NymAccount nymAccount(
+        {state, mainWindow, settings, prompts, engineDialogs, children, pgp, pgp});
+    NymWizard nymWizard(mainWindow, nymAccount);
+    PgpCommandLineWindow pgpCommandLine(state, pgp, children, engineDialogs, prompts, &mainWindow);
+    WebMenu webMenu(mainWindow);
     SystemBrowserStarter browserStarter;
     WebPages webPages({state, webMenu, prompts, clipboard, windows, browserStarter});
-    MailHandOver mailHandOver({state, form1, clipboard, windows, prompts});
-    form1.attachParts({.settings = &settings,
-                       .menuSettings = &menuSettings,
-                       .pgp = &pgp,
-                       .encryptor = &pgp,
-                       .windows = &windows,
-                       .smtp = &smtp,
-                       .nymWizard = &nymWizard,
-                       .pgpCommandLine = &pgpCommandLine,
-                       .web = &webPages,
-                       .mailHandOver = &mailHandOver});
-    Form1Placement placement(form1);
-    StartupWindows startupWindows({state, settings, prompts, form1, windows, help, &form1});
+    MailHandOver mailHandOver({state, mainWindow, clipboard, windows, prompts});
+    mainWindow.attachParts({.settings = &settings,
+                            .menuSettings = &menuSettings,
+                            .pgp = &pgp,
+                            .encryptor = &pgp,
+                            .windows = &windows,
+                            .smtp = &smtp,
+                            .nymWizard = &nymWizard,
+                            .pgpCommandLine = &pgpCommandLine,
+                            .web = &webPages,
+                            .mailHandOver = &mailHandOver});
+    MainWindowPlacement placement(mainWindow);
+    StartupWindows startupWindows(
+        {state, settings, prompts, mainWindow, windows, help, &mainWindow});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
-    Startup startup({state, form1, placement, settings, menuSettings, pgp, smtp, prompts,
+    Startup startup({state, mainWindow, placement, settings, menuSettings, pgp, smtp, prompts,
                      startupWindows, &webPages},
                     noSplash ? 0.0 : Startup::DefaultSplashSeconds);
 
@@ -132,8 +134,8 @@ int main(int argc, char** argv) {
     std::optional<int> screenshotResult;
     if (const QString shot = optionValue(arguments, QStringLiteral("--screenshot"));
         !shot.isEmpty()) {
-        QTimer::singleShot(ScreenshotDelay, &form1, [&form1, &screenshotResult, shot] {
-            screenshotResult = takeScreenshot(form1, shot);
+        QTimer::singleShot(ScreenshotDelay, &mainWindow, [&mainWindow, &screenshotResult, shot] {
+            screenshotResult = takeScreenshot(mainWindow, shot);
             QCoreApplication::exit(*screenshotResult);
         });
     }
@@ -141,8 +143,8 @@ int main(int argc, char** argv) {
     if (screenshotResult) {
         return *screenshotResult;
     }
-    new PlacementSaver(form1, placement, menuSettings);
-    form1.show();
+    new PlacementSaver(mainWindow, placement, menuSettings);
+    mainWindow.show();
     if (arguments.contains(QStringLiteral("--quit-when-shown"))) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }

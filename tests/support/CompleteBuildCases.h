@@ -21,7 +21,7 @@ inline void addCompleteBuildCases(const char* goesOnColumn) {
 
 // Selects the window's single remailer (after "none" and "chain") with "Encrypt to
 // remailer(s)", and arranges for the case's stop.
-inline void prepareRemailerBuild(Form1& window, ScriptedEngineDialogs& dialogs,
+inline void prepareRemailerBuild(MainWindow& window, ScriptedEngineDialogs& dialogs,
                                  ScriptedEncryptor& encryptor, const QString& remailer,
                                  bool cancelAdvancedOptions, bool refuseEncryption) {
     const auto trigger = [&](const char* item) {

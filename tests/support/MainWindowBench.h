@@ -12,12 +12,12 @@
 
 // The real main window over scripted services, with one remailer that offers PGP in its list
 // and a scripted encryptor attached. prepare adjusts the state before the window is made.
-struct Form1Bench {
+struct MainWindowBench {
     static QString remailer() { return QStringLiteral("remailer@example.org"); }
 
-    explicit Form1Bench(const std::function<void(AppState&)>& prepare = {})
+    explicit MainWindowBench(const std::function<void(AppState&)>& prepare = {})
         : state(preparedState(prepare)) {
-        Form1Parts parts;
+        MainWindowParts parts;
         parts.encryptor = &encryptor;
         window.attachParts(parts);
     }
@@ -27,7 +27,7 @@ struct Form1Bench {
     MemoryClipboard clipboard;
     RecordingHelpViewer help;
     ScriptedEngineDialogs dialogs{state};
-    Form1 window{Form1Services{state, prompts, clipboard, help, dialogs}};
+    MainWindow window{MainWindowServices{state, prompts, clipboard, help, dialogs}};
     ScriptedEncryptor encryptor{window};
 
   private:

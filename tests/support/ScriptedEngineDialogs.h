@@ -21,15 +21,16 @@ class ScriptedEngineDialogs : public EngineDialogs {
     // message, when given, receives the To: field that the multiple-keys dialog's OK writes.
     explicit ScriptedEngineDialogs(AppState& state, MessageModel* message = nullptr);
 
-    // Form10: OK with the three boxes' texts; Cancel sets LatentTime to "zip".
+    // AdvancedRemailerOptionsDialog: OK with the three boxes' texts; Cancel sets LatentTime to
+    // "zip".
     void answerAdvancedOptions(const QString& latentTime, const QString& cutmarks,
                                const QString& replacementSubject);
     void cancelAdvancedOptions();
-    // Form3: OK with the chained entries (an empty list gives ChainCount 0); Cancel sets
-    // ChainCount to 0 and keeps Chain.
+    // ChainEditorDialog: OK with the chained entries (an empty list gives ChainCount 0); Cancel
+    // sets ChainCount to 0 and keeps Chain.
     void answerChainEditor(const QStringList& entries);
     void cancelChainEditor();
-    // Form8 and Form11: OK with the chosen user IDs; Cancel gives "null".
+    // KeyChooserDialog and MultipleKeysDialog: OK with the chosen user IDs; Cancel gives "null".
     void answerKeyChooser(const QString& keyIds);
     void cancelKeyChooser();
     void answerMultipleKeys(const QString& keyIds);

@@ -9,23 +9,23 @@ class EngineDialogs {
   public:
     virtual ~EngineDialogs() = default;
 
-    // Form10, advanced remailer options: sets LatentTime, Cutmarks, ReplacementSubject;
-    // LatentTime = "zip" when cancelled.
+    // AdvancedRemailerOptionsDialog, advanced remailer options: sets LatentTime, Cutmarks,
+    // ReplacementSubject; LatentTime = "zip" when cancelled.
     virtual void showAdvancedOptions() = 0;
-    // Form3, chain editor: sets Chain and ChainCount; ChainCount = 0 when cancelled.
+    // ChainEditorDialog, chain editor: sets Chain and ChainCount; ChainCount = 0 when cancelled.
     virtual void showChainEditor() = 0;
-    // Form8, key chooser: sets SelectedKeyIds; "null" when cancelled.
+    // KeyChooserDialog, key chooser: sets SelectedKeyIds; "null" when cancelled.
     virtual void showKeyChooser() = 0;
-    // Form8 with its two caption lines replaced by firstLine and secondLine once its list is
-    // filled (deleting or inserting a key); the next opening has its own captions again.
+    // KeyChooserDialog with its two caption lines replaced by firstLine and secondLine once its
+    // list is filled (deleting or inserting a key); the next opening has its own captions again.
     // Implementations that show captions override this; the plain chooser is the fallback.
     virtual void showKeyChooserCaptioned(const QString& firstLine, const QString& secondLine) {
         Q_UNUSED(firstLine);
         Q_UNUSED(secondLine);
         showKeyChooser();
     }
-    // Form11, multiple keys: sets SelectedKeyIds (and may write the To: field).
+    // MultipleKeysDialog, multiple keys: sets SelectedKeyIds (and may write the To: field).
     virtual void showMultipleKeys() = 0;
-    // Form13, the pause after a PGP run: returns when the user pressed Resume.
+    // PauseDialog, the pause after a PGP run: returns when the user pressed Resume.
     virtual void showOs2Pause() = 0;
 };

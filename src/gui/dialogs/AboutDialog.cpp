@@ -49,7 +49,8 @@ constexpr int KeyBoxColumns = 68;
 
 }  // namespace
 
-Form2::Form2(Form14* commandLine, QWidget* parent) : QDialog(parent), m_commandLine(commandLine) {
+AboutDialog::AboutDialog(PgpCommandLineWindow* commandLine, QWidget* parent)
+    : QDialog(parent), m_commandLine(commandLine) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("About Nimbrel"));
     setModal(true);
@@ -120,7 +121,7 @@ Form2::Form2(Form14* commandLine, QWidget* parent) : QDialog(parent), m_commandL
             m_commandLine->exec();
         }
     });
-    connect(Label9, &ClickableLabel::clicked, this, &Form2::hideKeyBlock);
+    connect(Label9, &ClickableLabel::clicked, this, &AboutDialog::hideKeyBlock);
     connect(Label10, &ClickableLabel::clicked, this, [this] { showKeyBlock(FirstContributorKey); });
     connect(Label8, &ClickableLabel::clicked, this, [this] { showKeyBlock(SecondContributorKey); });
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
@@ -130,14 +131,14 @@ Form2::Form2(Form14* commandLine, QWidget* parent) : QDialog(parent), m_commandL
     setMinimumWidth(keyBoxWidth + 2 * layout->contentsMargins().left());
 }
 
-ClickableLabel* Form2::clickableLabel(const char* name, const QString& text) {
+ClickableLabel* AboutDialog::clickableLabel(const char* name, const QString& text) {
     auto* label = new ClickableLabel(text, this);
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(true);
     return label;
 }
 
-void Form2::showKeyBlock(const QString& block) {
+void AboutDialog::showKeyBlock(const QString& block) {
     m_text1->setPlainText(crlfToDocument(block));
     placeKeyBox();
     m_text1->show();
@@ -145,16 +146,16 @@ void Form2::showKeyBlock(const QString& block) {
     m_text1->setFocus();
 }
 
-void Form2::hideKeyBlock() {
+void AboutDialog::hideKeyBlock() {
     m_text1->hide();
 }
 
-void Form2::placeKeyBox() {
+void AboutDialog::placeKeyBox() {
     const QRect top = m_keyBoxTop->geometry();
     m_text1->setGeometry(top.united(m_keyBoxBottom->geometry()));
 }
 
-bool Form2::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     const bool inKeyBox = watched == m_text1 || watched == m_text1->viewport();
     if (inKeyBox && (event->type() == QEvent::MouseButtonDblClick ||
                      (event->type() == QEvent::KeyPress &&
@@ -166,14 +167,14 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // A key that types a character hides the key box; a lone Shift or an arrow key does not.
-void Form2::keyPressEvent(QKeyEvent* event) {
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
     if (!event->text().isEmpty()) {
         hideKeyBlock();
     }
     QDialog::keyPressEvent(event);
 }
 
-void Form2::mousePressEvent(QMouseEvent* event) {
+void AboutDialog::mousePressEvent(QMouseEvent* event) {
     // Clicks on the texts reach the window too; only the bare background hides the key box.
     if (childAt(event->position().toPoint()) == nullptr) {
         hideKeyBlock();
@@ -181,7 +182,7 @@ void Form2::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void Form2::resizeEvent(QResizeEvent* event) {
+void AboutDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     placeKeyBox();
 }

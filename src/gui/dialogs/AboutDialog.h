@@ -3,17 +3,17 @@
 #include <QDialog>
 
 class ClickableLabel;
-class Form14;
+class PgpCommandLineWindow;
 class QPlainTextEdit;
 
-// Form2, "About Nimbrel": the program's texts, and the public keys of two contributors shown on
-// request in the key box Text1. A click on the version line opens the PGP command line window.
-class Form2 : public QDialog {
+// AboutDialog, "About Nimbrel": the program's texts, and the public keys of two contributors shown
+// on request in the key box Text1. A click on the version line opens the PGP command line window.
+class AboutDialog : public QDialog {
     Q_OBJECT
   public:
     // commandLine is the PGP command line window, kept by the main window between openings;
     // without one the version line does nothing.
-    explicit Form2(Form14* commandLine, QWidget* parent = nullptr);
+    explicit AboutDialog(PgpCommandLineWindow* commandLine, QWidget* parent = nullptr);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,7 +28,7 @@ class Form2 : public QDialog {
     // The key box covers the texts between the description line and the credit lines.
     void placeKeyBox();
 
-    Form14* m_commandLine;
+    PgpCommandLineWindow* m_commandLine;
     QPlainTextEdit* m_text1 = nullptr;
     QWidget* m_keyBoxTop = nullptr;
     QWidget* m_keyBoxBottom = nullptr;

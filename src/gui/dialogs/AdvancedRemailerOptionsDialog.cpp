@@ -19,8 +19,10 @@ void showBox(QLineEdit* box, const AdvancedOptionBox& opening) {
 
 }  // namespace
 
-Form10::Form10(AppState& state, const MessageModel& message, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Advanced Remailer Options")), m_state(state) {
+AdvancedRemailerOptionsDialog::AdvancedRemailerOptionsDialog(AppState& state,
+                                                             const MessageModel& message,
+                                                             QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Advanced Remailer Options")), m_state(state) {
     setObjectName(QStringLiteral("Form10"));
     Text1 = textBox("Text1");
     Text2 = textBox("Text2");
@@ -59,18 +61,18 @@ Form10::Form10(AppState& state, const MessageModel& message, QWidget* parent)
     layout->addLayout(fields);
     layout->addLayout(buttonRow({}, {Command5, Command4}));
 
-    connect(Command5, &QPushButton::clicked, this, &Form10::Command5_Click);
+    connect(Command5, &QPushButton::clicked, this, &AdvancedRemailerOptionsDialog::Command5_Click);
     resize(480, sizeHint().height());
 }
 
-void Form10::Command5_Click() {
+void AdvancedRemailerOptionsDialog::Command5_Click() {
     ApplyAdvancedOptions(
         m_state,
         {.latentTime = {Text1->text()}, .subject = {Text2->text()}, .cutmarks = {Text3->text()}});
     accept();
 }
 
-void Form10::reject() {
+void AdvancedRemailerOptionsDialog::reject() {
     m_state.LatentTime = QStringLiteral("zip");
-    OptionsDialog::reject();
+    DialogBase::reject();
 }

@@ -5,13 +5,14 @@
 class MessageModel;
 struct AppState;
 
-// Form10, "Advanced Remailer Options": the latent time, replacement subject and cutmarks of the
-// options checked in the Remailers menu. OK sets LatentTime, ReplacementSubject and Cutmarks;
-// Cancel sets LatentTime to "zip", which tells the chain builder to stop.
-class Form10 : public OptionsDialog {
+// AdvancedRemailerOptionsDialog, "Advanced Remailer Options": the latent time, replacement subject
+// and cutmarks of the options checked in the Remailers menu. OK sets LatentTime, ReplacementSubject
+// and Cutmarks; Cancel sets LatentTime to "zip", which tells the chain builder to stop.
+class AdvancedRemailerOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form10(AppState& state, const MessageModel& message, QWidget* parent = nullptr);
+    AdvancedRemailerOptionsDialog(AppState& state, const MessageModel& message,
+                                  QWidget* parent = nullptr);
 
   protected:
     // Escape and the window's close button cancel, like Cancel.

@@ -14,8 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form15::Form15(AppState& state, SettingsStore& settings, HelpViewer& help, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Web Browser Options")),
+BrowserOptionsDialog::BrowserOptionsDialog(AppState& state, SettingsStore& settings,
+                                           HelpViewer& help, QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Web Browser Options")),
       m_state(state),
       m_settings(settings),
       m_help(help) {
@@ -85,12 +86,12 @@ Form15::Form15(AppState& state, SettingsStore& settings, HelpViewer& help, QWidg
     QPushButton* Command3 = cancelButton("Command3");
     QPushButton* Command1 = button("Command1", QStringLiteral("Help"));
     layout->addLayout(buttonRow({Command1}, {Command2, Command3}));
-    connect(Command2, &QPushButton::clicked, this, &Form15::Command2_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form15::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &BrowserOptionsDialog::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &BrowserOptionsDialog::Command1_Click);
     resize(520, sizeHint().height());
 }
 
-void Form15::Command2_Click() {
+void BrowserOptionsDialog::Command2_Click() {
     const struct {
         QLineEdit* box;
         QString AppState::*value;
@@ -111,7 +112,7 @@ void Form15::Command2_Click() {
     accept();
 }
 
-void Form15::Command1_Click() {
+void BrowserOptionsDialog::Command1_Click() {
     m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                     HelpCommand::Context, HelpContext);
 }

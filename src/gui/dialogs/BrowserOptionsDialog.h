@@ -6,13 +6,14 @@ class HelpViewer;
 class SettingsStore;
 struct AppState;
 
-// Form15, "Web Browser Options": the browser's program, the text that recognises its window and
-// the keystrokes that make it prompt for and load an address. OK stores the boxes that were
-// changed under "Web Info"; the page launcher reads the new values the next time it runs.
-class Form15 : public OptionsDialog {
+// BrowserOptionsDialog, "Web Browser Options": the browser's program, the text that recognises its
+// window and the keystrokes that make it prompt for and load an address. OK stores the boxes that
+// were changed under "Web Info"; the page launcher reads the new values the next time it runs.
+class BrowserOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form15(AppState& state, SettingsStore& settings, HelpViewer& help, QWidget* parent = nullptr);
+    BrowserOptionsDialog(AppState& state, SettingsStore& settings, HelpViewer& help,
+                         QWidget* parent = nullptr);
 
     // The help topic of this dialog.
     static constexpr int HelpContext = 5;

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-Form3::Form3(AppState& state, const MessageModel& message, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Remailer Chain")), m_state(state) {
+ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& message, QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Remailer Chain")), m_state(state) {
     setObjectName(QStringLiteral("Form3"));
     QLabel* Label1 = label(
         "Label1",
@@ -52,14 +52,14 @@ Form3::Form3(AppState& state, const MessageModel& message, QWidget* parent)
     layout->addLayout(lists);
     layout->addLayout(buttonRow({Command5, Command4}, {Command1, Command2}));
 
-    connect(List1, &QListWidget::itemClicked, this, &Form3::List1_Click);
+    connect(List1, &QListWidget::itemClicked, this, &ChainEditorDialog::List1_Click);
     connect(Command5, &QPushButton::clicked, List2, &QListWidget::clear);
-    connect(Command4, &QPushButton::clicked, this, &Form3::Command4_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &ChainEditorDialog::Command4_Click);
+    connect(Command1, &QPushButton::clicked, this, &ChainEditorDialog::Command1_Click);
     resize(720, 400);
 }
 
-QListWidget* Form3::listBox(const char* name) {
+QListWidget* ChainEditorDialog::listBox(const char* name) {
     auto* list = new QListWidget(this);
     list->setObjectName(QLatin1String(name));
     // The entries are laid out in columns of blanks.
@@ -67,11 +67,11 @@ QListWidget* Form3::listBox(const char* name) {
     return list;
 }
 
-void Form3::List1_Click(QListWidgetItem* entry) {
+void ChainEditorDialog::List1_Click(QListWidgetItem* entry) {
     List2->addItem(entry->text());
 }
 
-void Form3::Command4_Click() {
+void ChainEditorDialog::Command4_Click() {
     const QList<QListWidgetItem*> selected = List2->selectedItems();
     if (!selected.isEmpty()) {
         // takeItem hands the entry over; it is not kept.
@@ -79,7 +79,7 @@ void Form3::Command4_Click() {
     }
 }
 
-void Form3::Command1_Click() {
+void ChainEditorDialog::Command1_Click() {
     QStringList chained;
     for (int row = 0; row < List2->count(); ++row) {
         chained.append(List2->item(row)->text());
@@ -88,7 +88,7 @@ void Form3::Command1_Click() {
     accept();
 }
 
-void Form3::reject() {
+void ChainEditorDialog::reject() {
     m_state.ChainCount = 0;
-    OptionsDialog::reject();
+    DialogBase::reject();
 }

@@ -7,12 +7,12 @@ class QListWidget;
 class QListWidgetItem;
 struct AppState;
 
-// Form3, "Remailer Chain": the user clicks remailers of the selector in the order of the chain.
-// OK sets ChainCount and Chain; Cancel sets ChainCount to 0 and leaves Chain as it was.
-class Form3 : public OptionsDialog {
+// ChainEditorDialog, "Remailer Chain": the user clicks remailers of the selector in the order of
+// the chain. OK sets ChainCount and Chain; Cancel sets ChainCount to 0 and leaves Chain as it was.
+class ChainEditorDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form3(AppState& state, const MessageModel& message, QWidget* parent = nullptr);
+    ChainEditorDialog(AppState& state, const MessageModel& message, QWidget* parent = nullptr);
 
   protected:
     // Escape and the window's close button cancel, like Cancel.

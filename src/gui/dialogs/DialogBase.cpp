@@ -5,56 +5,56 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-OptionsDialog::OptionsDialog(QWidget* parent, const QString& caption) : QDialog(parent) {
+DialogBase::DialogBase(QWidget* parent, const QString& caption) : QDialog(parent) {
     setWindowTitle(caption);
     setModal(true);
 }
 
-void OptionsDialog::setCancelEnabled(bool enabled) {
+void DialogBase::setCancelEnabled(bool enabled) {
     if (m_cancel != nullptr) {
         m_cancel->setEnabled(enabled);
     }
 }
 
-bool OptionsDialog::cancelEnabled() const {
+bool DialogBase::cancelEnabled() const {
     return m_cancel != nullptr && m_cancel->isEnabled();
 }
 
-void OptionsDialog::reject() {
+void DialogBase::reject() {
     if (cancelEnabled()) {
         QDialog::reject();
     }
 }
 
-QLabel* OptionsDialog::label(const char* name, const QString& text, bool wrapped) {
+QLabel* DialogBase::label(const char* name, const QString& text, bool wrapped) {
     auto* result = new QLabel(text, this);
     result->setObjectName(QLatin1String(name));
     result->setWordWrap(wrapped);
     return result;
 }
 
-QLineEdit* OptionsDialog::textBox(const char* name, const QString& text) {
+QLineEdit* DialogBase::textBox(const char* name, const QString& text) {
     auto* result = new QLineEdit(text, this);
     result->setObjectName(QLatin1String(name));
     return result;
 }
 
-QPushButton* OptionsDialog::button(const char* name, const QString& caption) {
+QPushButton* DialogBase::button(const char* name, const QString& caption) {
     auto* result = new QPushButton(caption, this);
     result->setObjectName(QLatin1String(name));
     result->setAutoDefault(false);
     return result;
 }
 
-QCheckBox* OptionsDialog::checkBox(const char* name, const QString& caption, bool checked) {
+QCheckBox* DialogBase::checkBox(const char* name, const QString& caption, bool checked) {
     auto* result = new QCheckBox(caption, this);
     result->setObjectName(QLatin1String(name));
     result->setChecked(checked);
     return result;
 }
 
-QPushButton* OptionsDialog::cancelButton(const char* name) {
+QPushButton* DialogBase::cancelButton(const char* name) {
     m_cancel = button(name, QStringLiteral("Cancel"));
-    connect(m_cancel, &QPushButton::clicked, this, &OptionsDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &DialogBase::reject);
     return m_cancel;
 }

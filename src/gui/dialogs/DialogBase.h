@@ -10,14 +10,14 @@ class QPushButton;
 // Base of the options dialogs. Start-up disables the Cancel button when it forces a dialog on
 // the user; while it is disabled, Escape and the window's close button do not close the dialog
 // either, so the only way out is to confirm it.
-class OptionsDialog : public QDialog {
+class DialogBase : public QDialog {
     Q_OBJECT
   public:
     void setCancelEnabled(bool enabled);
     bool cancelEnabled() const;
 
   protected:
-    OptionsDialog(QWidget* parent, const QString& caption);
+    DialogBase(QWidget* parent, const QString& caption);
 
     void reject() override;
 

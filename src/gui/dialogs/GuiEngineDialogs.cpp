@@ -27,35 +27,35 @@ MessageModel& GuiEngineDialogs::message() const {
 }
 
 void GuiEngineDialogs::showAdvancedOptions() {
-    Form10 dialog(m_state, message(), window());
+    AdvancedRemailerOptionsDialog dialog(m_state, message(), window());
     dialog.exec();
 }
 
 void GuiEngineDialogs::showChainEditor() {
-    Form3 dialog(m_state, message(), window());
+    ChainEditorDialog dialog(m_state, message(), window());
     dialog.exec();
 }
 
 void GuiEngineDialogs::showKeyChooser() {
-    Form8 dialog(m_state, m_prompts, window());
+    KeyChooserDialog dialog(m_state, m_prompts, window());
     dialog.exec();
 }
 
 void GuiEngineDialogs::showKeyChooserCaptioned(const QString& firstLine,
                                                const QString& secondLine) {
-    Form8 dialog(m_state, m_prompts, window());
+    KeyChooserDialog dialog(m_state, m_prompts, window());
     dialog.setCaptionLines(firstLine, secondLine);
     dialog.exec();
 }
 
 void GuiEngineDialogs::showMultipleKeys() {
-    Form11 dialog(m_state, message(), m_prompts, window());
+    MultipleKeysDialog dialog(m_state, message(), m_prompts, window());
     dialog.exec();
 }
 
 void GuiEngineDialogs::showOs2Pause() {
     if (m_os2Pause.isNull()) {
-        m_os2Pause = new Form13(window());
+        m_os2Pause = new PauseDialog(window());
     }
     m_os2Pause->ShowOs2Pause();
 }

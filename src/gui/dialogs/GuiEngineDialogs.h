@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class Form13;
+class PauseDialog;
 class MessageModel;
 class Prompts;
 class QWidget;
@@ -37,5 +37,5 @@ class GuiEngineDialogs : public EngineDialogs {
     QWidget* m_window = nullptr;
     MessageModel* m_message = nullptr;
     // Owned by the window; made at the first pause.
-    QPointer<Form13> m_os2Pause;
+    QPointer<PauseDialog> m_os2Pause;
 };

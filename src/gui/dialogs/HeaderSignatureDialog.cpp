@@ -29,10 +29,8 @@ QString fileNameOf(const EditedText& text) {
 
 }  // namespace
 
-Form17::Form17(AppState& state, Prompts& prompts, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Header/Signature")),
-      m_state(state),
-      m_prompts(prompts) {
+HeaderSignatureDialog::HeaderSignatureDialog(AppState& state, Prompts& prompts, QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Header/Signature")), m_state(state), m_prompts(prompts) {
     setObjectName(QStringLiteral("Form17"));
     QLabel* Label1 = label("Label1", QStringLiteral("Header"));
     Text1 = fixedPitchBox(this, "Text1");
@@ -48,21 +46,21 @@ Form17::Form17(AppState& state, Prompts& prompts, QWidget* parent)
     layout->addWidget(Text2);
     layout->addLayout(buttonRow({}, {Command1, Command2}));
 
-    connect(Command1, &QPushButton::clicked, this, &Form17::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &HeaderSignatureDialog::Command1_Click);
     load(headerText(), Text1);
     load(signatureText(), Text2);
     resize(520, 400);
 }
 
-EditedText Form17::headerText() const {
+EditedText HeaderSignatureDialog::headerText() const {
     return {m_state.HeaderText, joinPath(m_state.ProgramDirectory, QStringLiteral("HEADER.TXT"))};
 }
 
-EditedText Form17::signatureText() const {
+EditedText HeaderSignatureDialog::signatureText() const {
     return {m_state.SignatureText, joinPath(m_state.ProgramDirectory, QStringLiteral("SIG.TXT"))};
 }
 
-void Form17::load(const EditedText& text, QPlainTextEdit* box) {
+void HeaderSignatureDialog::load(const EditedText& text, QPlainTextEdit* box) {
     try {
         box->setPlainText(LoadEditedText(text));
     } catch (const RuntimeFailure& failure) {
@@ -71,7 +69,7 @@ void Form17::load(const EditedText& text, QPlainTextEdit* box) {
     }
 }
 
-void Form17::store(const EditedText& text, const QPlainTextEdit* box) {
+void HeaderSignatureDialog::store(const EditedText& text, const QPlainTextEdit* box) {
     try {
         StoreEditedText(text, box->toPlainText());
     } catch (const RuntimeFailure& failure) {
@@ -80,7 +78,7 @@ void Form17::store(const EditedText& text, const QPlainTextEdit* box) {
     }
 }
 
-void Form17::Command1_Click() {
+void HeaderSignatureDialog::Command1_Click() {
     store(headerText(), Text1);
     store(signatureText(), Text2);
     accept();

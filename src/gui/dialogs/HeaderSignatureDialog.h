@@ -7,12 +7,12 @@ class QPlainTextEdit;
 struct AppState;
 struct EditedText;
 
-// Form17, "Header/Signature": edits the header and signature texts the Edit menu inserts, and
-// keeps each in its file in the program directory, HEADER.TXT and SIG.TXT.
-class Form17 : public OptionsDialog {
+// HeaderSignatureDialog, "Header/Signature": edits the header and signature texts the Edit menu
+// inserts, and keeps each in its file in the program directory, HEADER.TXT and SIG.TXT.
+class HeaderSignatureDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form17(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
+    HeaderSignatureDialog(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
 
   private:
     void Command1_Click();  // OK

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form8::Form8(AppState& state, Prompts& prompts, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Select User ID")), m_state(state) {
+KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Select User ID")), m_state(state) {
     setObjectName(QStringLiteral("Form8"));
     Label2 = label(
         "Label2",
@@ -31,22 +31,22 @@ Form8::Form8(AppState& state, Prompts& prompts, QWidget* parent)
     layout->addWidget(List1);
     layout->addLayout(buttonRow({}, {Command1, Command2}));
 
-    connect(Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
-    connect(List1, &QListWidget::itemDoubleClicked, this, &Form8::List1_DblClick);
+    connect(Command1, &QPushButton::clicked, this, &KeyChooserDialog::Command1_Click);
+    connect(List1, &QListWidget::itemDoubleClicked, this, &KeyChooserDialog::List1_DblClick);
     fillList(prompts);
     resize(460, 320);
 }
 
-void Form8::setCaptionLines(const QString& firstLine, const QString& secondLine) {
+void KeyChooserDialog::setCaptionLines(const QString& firstLine, const QString& secondLine) {
     setFirstCaptionLine(firstLine);
     Label1->setText(secondLine);
 }
 
-void Form8::setFirstCaptionLine(const QString& firstLine) {
+void KeyChooserDialog::setFirstCaptionLine(const QString& firstLine) {
     Label2->setText(firstLine);
 }
 
-void Form8::fillList(Prompts& prompts) {
+void KeyChooserDialog::fillList(Prompts& prompts) {
     try {
         List1->addItems(KeyChooserEntries(m_state.ProgramDirectory));
     } catch (const RuntimeFailure& failure) {
@@ -55,18 +55,18 @@ void Form8::fillList(Prompts& prompts) {
     }
 }
 
-void Form8::Command1_Click() {
+void KeyChooserDialog::Command1_Click() {
     const QList<QListWidgetItem*> selected = List1->selectedItems();
     m_state.SelectedKeyIds = selected.isEmpty() ? QString() : selected.first()->text();
     accept();
 }
 
-void Form8::List1_DblClick(QListWidgetItem* entry) {
+void KeyChooserDialog::List1_DblClick(QListWidgetItem* entry) {
     m_state.SelectedKeyIds = AddressOfUserId(entry->text());
     accept();
 }
 
-void Form8::reject() {
+void KeyChooserDialog::reject() {
     m_state.SelectedKeyIds = QStringLiteral("null");
-    OptionsDialog::reject();
+    DialogBase::reject();
 }

@@ -7,16 +7,16 @@ class QListWidget;
 class QListWidgetItem;
 struct AppState;
 
-// Form8, "Select User ID": the user IDs of the public key list PUBKEYS.OUT. Opens with the
-// sought key (SelectedKeyIds) in its first caption line and hands the chosen user ID back in
+// KeyChooserDialog, "Select User ID": the user IDs of the public key list PUBKEYS.OUT. Opens with
+// the sought key (SelectedKeyIds) in its first caption line and hands the chosen user ID back in
 // SelectedKeyIds: the whole user ID on OK (empty with nothing selected), the address part on a
 // double click, "null" on Cancel.
-class Form8 : public OptionsDialog {
+class KeyChooserDialog : public DialogBase {
     Q_OBJECT
   public:
     // Fills the list at once; a key list that cannot be read is reported and the list stays as
     // far as it was filled.
-    Form8(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
+    KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
 
     // The caption lines for callers that are not missing a key; set after the list is filled.
     void setCaptionLines(const QString& firstLine, const QString& secondLine);

@@ -11,8 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form7::Form7(AppState& state, SettingsStore& settings, Prompts& prompts, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Options")),
+MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, Prompts& prompts,
+                                     QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Options")),
       m_state(state),
       m_settings(settings),
       m_prompts(prompts) {
@@ -83,18 +84,18 @@ Form7::Form7(AppState& state, SettingsStore& settings, Prompts& prompts, QWidget
     buttons->addWidget(Command4);
     layout->addLayout(buttons);
 
-    connect(Check1, &QCheckBox::clicked, this, &Form7::Check1_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form7::Command5_Click);
+    connect(Check1, &QCheckBox::clicked, this, &MailOptionsDialog::Check1_Click);
+    connect(Command1, &QPushButton::clicked, this, &MailOptionsDialog::Command1_Click);
+    connect(Command5, &QPushButton::clicked, this, &MailOptionsDialog::Command5_Click);
     resize(520, sizeHint().height());
 }
 
-void Form7::Check1_Click() {
+void MailOptionsDialog::Check1_Click() {
     Text1->setEnabled(Check1->isChecked());
     Command1->setEnabled(Check1->isChecked());
 }
 
-void Form7::Command1_Click() {
+void MailOptionsDialog::Command1_Click() {
     FileDialogRequest request;
     request.filter = QStringLiteral("Text files (*.txt)|*.txt");
     request.fileName = Text1->text();
@@ -103,7 +104,7 @@ void Form7::Command1_Click() {
     }
 }
 
-void Form7::Command5_Click() {
+void MailOptionsDialog::Command5_Click() {
     MailOptionsFields fields;
     fields.emailAddress = Text2->text();
     fields.realName = Text3->text();

@@ -7,12 +7,13 @@ class Prompts;
 class SettingsStore;
 struct AppState;
 
-// Form7, "Options": the sender's address and name, the SMTP server, a POP account, the
+// MailOptionsDialog, "Options": the sender's address and name, the SMTP server, a POP account, the
 // address book file and the OS/2 pause. OK writes all of them to "Options", changed or not.
-class Form7 : public OptionsDialog {
+class MailOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form7(AppState& state, SettingsStore& settings, Prompts& prompts, QWidget* parent = nullptr);
+    MailOptionsDialog(AppState& state, SettingsStore& settings, Prompts& prompts,
+                      QWidget* parent = nullptr);
 
   private:
     void Check1_Click();

@@ -11,8 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form11::Form11(AppState& state, MessageModel& message, Prompts& prompts, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("Encrypt with Multiple Keys")),
+MultipleKeysDialog::MultipleKeysDialog(AppState& state, MessageModel& message, Prompts& prompts,
+                                       QWidget* parent)
+    : DialogBase(parent, QStringLiteral("Encrypt with Multiple Keys")),
       m_state(state),
       m_message(message),
       m_prompts(prompts) {
@@ -34,14 +35,14 @@ Form11::Form11(AppState& state, MessageModel& message, Prompts& prompts, QWidget
     layout->addWidget(Text1);
     layout->addLayout(buttonRow({Command3}, {Command1, Command2}));
 
-    connect(Command3, &QPushButton::clicked, this, &Form11::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form11::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, &MultipleKeysDialog::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, &MultipleKeysDialog::Command1_Click);
     resize(460, sizeHint().height());
 }
 
-void Form11::Command3_Click() {
+void MultipleKeysDialog::Command3_Click() {
     // No key is missing here, so the chooser's first line stays empty.
-    Form8 chooser(m_state, m_prompts, this);
+    KeyChooserDialog chooser(m_state, m_prompts, this);
     chooser.setFirstCaptionLine(QString());
     chooser.exec();
     if (m_state.SelectedKeyIds != QLatin1String("null")) {
@@ -49,14 +50,14 @@ void Form11::Command3_Click() {
     }
 }
 
-void Form11::Command1_Click() {
+void MultipleKeysDialog::Command1_Click() {
     m_state.SelectedKeyIds = MultipleKeyIds(
         Text1->text(), m_message.isChecked(QStringLiteral("PGPSelf")), m_state.OwnKeyId);
     m_message.setToText(m_state.SelectedKeyIds);
     accept();
 }
 
-void Form11::reject() {
+void MultipleKeysDialog::reject() {
     m_state.SelectedKeyIds = QStringLiteral("null");
-    OptionsDialog::reject();
+    DialogBase::reject();
 }

@@ -6,13 +6,14 @@ class MessageModel;
 class Prompts;
 struct AppState;
 
-// Form11, "Encrypt with Multiple Keys": a blank-separated list of user IDs, typed or picked
-// with the key chooser. OK hands the list (with the own user ID when "Encrypt to self" is
+// MultipleKeysDialog, "Encrypt with Multiple Keys": a blank-separated list of user IDs, typed or
+// picked with the key chooser. OK hands the list (with the own user ID when "Encrypt to self" is
 // checked) back in SelectedKeyIds and puts it into the To: field; Cancel gives "null".
-class Form11 : public OptionsDialog {
+class MultipleKeysDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form11(AppState& state, MessageModel& message, Prompts& prompts, QWidget* parent = nullptr);
+    MultipleKeysDialog(AppState& state, MessageModel& message, Prompts& prompts,
+                       QWidget* parent = nullptr);
 
   protected:
     // Escape and the window's close button cancel, like Cancel.

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form9::Form9(AppState& state, MessageModel& message, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("USENET Gateways")), m_state(state), m_message(message) {
+NewsGatewayDialog::NewsGatewayDialog(AppState& state, MessageModel& message, QWidget* parent)
+    : DialogBase(parent, QStringLiteral("USENET Gateways")), m_state(state), m_message(message) {
     setObjectName(QStringLiteral("Form9"));
     const GatewayList gateways = ReadGatewayList(state.ProgramDirectory);
     QLabel* Label1 =
@@ -36,11 +36,11 @@ Form9::Form9(AppState& state, MessageModel& message, QWidget* parent)
     layout->addWidget(List1);
     layout->addLayout(buttonRow({}, {Command1, Command2}));
 
-    connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &NewsGatewayDialog::Command1_Click);
     resize(480, 320);
 }
 
-void Form9::Command1_Click() {
+void NewsGatewayDialog::Command1_Click() {
     const QList<QListWidgetItem*> selected = List1->selectedItems();
     if (!selected.isEmpty()) {
         m_message.setToText(m_message.toText() + selected.first()->text());
@@ -48,9 +48,9 @@ void Form9::Command1_Click() {
     accept();
 }
 
-void Form9::reject() {
+void NewsGatewayDialog::reject() {
     m_message.setChecked(QStringLiteral("USENETGate"), false);
     m_message.setChecked(QStringLiteral("USENETNone"), true);
     m_state.NewsPostType = NewsNone;
-    OptionsDialog::reject();
+    DialogBase::reject();
 }

@@ -6,12 +6,13 @@ class MessageModel;
 class QListWidget;
 struct AppState;
 
-// Form9, "USENET Gateways": the mail-to-news gateways of USENET.TXT. OK appends the chosen one to
-// the To: field; Cancel undoes the choice of the gateway route in the Newsgroups menu.
-class Form9 : public OptionsDialog {
+// NewsGatewayDialog, "USENET Gateways": the mail-to-news gateways of USENET.TXT. OK appends the
+// chosen one to the To: field; Cancel undoes the choice of the gateway route in the Newsgroups
+// menu.
+class NewsGatewayDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form9(AppState& state, MessageModel& message, QWidget* parent = nullptr);
+    NewsGatewayDialog(AppState& state, MessageModel& message, QWidget* parent = nullptr);
 
   protected:
     // Escape and the window's close button cancel, like Cancel.

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form13::Form13(QWidget* parent) : OptionsDialog(parent, QStringLiteral("OS/2 Pause")) {
+PauseDialog::PauseDialog(QWidget* parent) : DialogBase(parent, QStringLiteral("OS/2 Pause")) {
     setObjectName(QStringLiteral("Form13"));
     QLabel* Label1 = label("Label1",
                            QStringLiteral("Pausing Nimbrel until PGP completes current activity.  "
@@ -25,6 +25,6 @@ Form13::Form13(QWidget* parent) : OptionsDialog(parent, QStringLiteral("OS/2 Pau
     resize(380, sizeHint().height());
 }
 
-void Form13::ShowOs2Pause() {
+void PauseDialog::ShowOs2Pause() {
     exec();
 }

@@ -14,9 +14,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form14::Form14(AppState& state, PgpDriver& pgp, ChildProcessRunner& runner, EngineDialogs& dialogs,
-               Prompts& prompts, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("PGP Command Line")),
+PgpCommandLineWindow::PgpCommandLineWindow(AppState& state, PgpDriver& pgp,
+                                           ChildProcessRunner& runner, EngineDialogs& dialogs,
+                                           Prompts& prompts, QWidget* parent)
+    : DialogBase(parent, QStringLiteral("PGP Command Line")),
       m_state(state),
       m_pgp(pgp),
       m_runner(runner),
@@ -35,13 +36,13 @@ Form14::Form14(AppState& state, PgpDriver& pgp, ChildProcessRunner& runner, Engi
     layout->addWidget(m_text1);
     layout->addLayout(buttonRow({m_command1}, {Command2}));
 
-    connect(m_command1, &QPushButton::clicked, this, &Form14::runPgp);
-    connect(&m_pgp, &PgpDriver::busyChanged, this, &Form14::updateButtons);
+    connect(m_command1, &QPushButton::clicked, this, &PgpCommandLineWindow::runPgp);
+    connect(&m_pgp, &PgpDriver::busyChanged, this, &PgpCommandLineWindow::updateButtons);
     updateButtons();
     resize(420, sizeHint().height());
 }
 
-QString Form14::pgpCommandLine() const {
+QString PgpCommandLineWindow::pgpCommandLine() const {
     // The DOS form always starts the launcher that keeps its window open, whatever the
     // "Auto-close PGP" option says: the user wants to read what PGP printed.
     const QString program =
@@ -49,7 +50,7 @@ QString Form14::pgpCommandLine() const {
     return commandWord(joinPath(m_state.PgpPath, program)) + QLatin1Char(' ') + m_text1->text();
 }
 
-void Form14::runPgp() {
+void PgpCommandLineWindow::runPgp() {
     if (m_running || m_pgp.busy()) {
         return;
     }
@@ -68,7 +69,7 @@ void Form14::runPgp() {
     updateButtons();
 }
 
-void Form14::updateButtons() {
+void PgpCommandLineWindow::updateButtons() {
     m_command1->setEnabled(!m_running && !m_pgp.busy());
     // Hiding the window would let its caller go on while the run still waits below it.
     setCancelEnabled(!m_running);

@@ -10,17 +10,17 @@ class QLineEdit;
 class QPushButton;
 struct AppState;
 
-// Form14, "PGP Command Line": runs the PGP program with parameters the user types. Cancel only
-// hides the window, so the parameters are still there when it is opened again.
+// PgpCommandLineWindow, "PGP Command Line": runs the PGP program with parameters the user types.
+// Cancel only hides the window, so the parameters are still there when it is opened again.
 //
 // One PGP run at a time: Run PGP is unavailable while the PGP driver is busy, and while this
 // window's own run lasts it can be neither run again nor closed. The window is modal, so
 // nothing else can start a PGP run meanwhile.
-class Form14 : public OptionsDialog {
+class PgpCommandLineWindow : public DialogBase {
     Q_OBJECT
   public:
-    Form14(AppState& state, PgpDriver& pgp, ChildProcessRunner& runner, EngineDialogs& dialogs,
-           Prompts& prompts, QWidget* parent = nullptr);
+    PgpCommandLineWindow(AppState& state, PgpDriver& pgp, ChildProcessRunner& runner,
+                         EngineDialogs& dialogs, Prompts& prompts, QWidget* parent = nullptr);
 
     bool running() const { return m_running; }
 

@@ -8,8 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form6::Form6(AppState& state, SettingsStore& settings, MessageModel& message, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("PGP Options")),
+PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, MessageModel& message,
+                                   QWidget* parent)
+    : DialogBase(parent, QStringLiteral("PGP Options")),
       m_state(state),
       m_settings(settings),
       m_message(message),
@@ -67,11 +68,11 @@ Form6::Form6(AppState& state, SettingsStore& settings, MessageModel& message, QW
               true));
     layout->addLayout(buttons);
 
-    connect(Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
+    connect(Command2, &QPushButton::clicked, this, &PgpOptionsDialog::Command2_Click);
     resize(520, sizeHint().height());
 }
 
-void Form6::Command2_Click() {
+void PgpOptionsDialog::Command2_Click() {
     const PgpOptionsFields fields{Text1->text(), Text2->text(), Text3->text(), Check1->isChecked()};
     ApplyPgpOptions(fields, m_opening, !cancelEnabled(), m_state, m_settings, m_message);
     accept();

@@ -8,14 +8,14 @@ class MessageModel;
 class SettingsStore;
 struct AppState;
 
-// Form6, "PGP Options": the PGP directory, the user's own user ID, the temp file's base name
-// and whether ViaCrypt's Windows PGP is used. OK writes the changed settings to "PGP Info" and
+// PgpOptionsDialog, "PGP Options": the PGP directory, the user's own user ID, the temp file's base
+// name and whether ViaCrypt's Windows PGP is used. OK writes the changed settings to "PGP Info" and
 // sets "Run PGP minimized" and "Auto-close PGP" in the main window's menu.
-class Form6 : public OptionsDialog {
+class PgpOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form6(AppState& state, SettingsStore& settings, MessageModel& message,
-          QWidget* parent = nullptr);
+    PgpOptionsDialog(AppState& state, SettingsStore& settings, MessageModel& message,
+                     QWidget* parent = nullptr);
 
   private:
     void Command2_Click();  // OK

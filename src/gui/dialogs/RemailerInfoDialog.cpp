@@ -23,12 +23,12 @@ QPushButton* namedButton(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-FingerService Form23::defaultService() {
+FingerService RemailerInfoDialog::defaultService() {
     return {FingerHost(), FingerConnection::FingerPort};
 }
 
-Form23::Form23(const QString& programDirectory, Prompts& prompts, const FingerService& service,
-               QWidget* parent)
+RemailerInfoDialog::RemailerInfoDialog(const QString& programDirectory, Prompts& prompts,
+                                       const FingerService& service, QWidget* parent)
     : QDialog(parent),
       m_programDirectory(programDirectory),
       m_prompts(prompts),
@@ -56,24 +56,24 @@ Form23::Form23(const QString& programDirectory, Prompts& prompts, const FingerSe
     layout->addWidget(Text1);
     layout->addLayout(buttonRow({Command1}, {Command2}));
 
-    connect(Command1, &QPushButton::clicked, this, &Form23::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form23::Command2_Click);
-    connect(&m_connection, &FingerConnection::replyArrived, this, &Form23::appendReply);
+    connect(Command1, &QPushButton::clicked, this, &RemailerInfoDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &RemailerInfoDialog::Command2_Click);
+    connect(&m_connection, &FingerConnection::replyArrived, this, &RemailerInfoDialog::appendReply);
     resize(640, 420);
 }
 
-void Form23::Command1_Click() {
+void RemailerInfoDialog::Command1_Click() {
     m_connection.GetInfo();
 }
 
-void Form23::appendReply(const QString& piece) {
+void RemailerInfoDialog::appendReply(const QString& piece) {
     QTextCursor end = Text1->textCursor();
     end.movePosition(QTextCursor::End);
     Text1->setTextCursor(end);
     Text1->insertPlainText(piece);
 }
 
-void Form23::Command2_Click() {
+void RemailerInfoDialog::Command2_Click() {
     m_connection.stop();
     try {
         SaveFingerText(m_programDirectory, Text1->toPlainText());
@@ -86,7 +86,7 @@ void Form23::Command2_Click() {
     accept();
 }
 
-void Form23::done(int result) {
+void RemailerInfoDialog::done(int result) {
     m_connection.stop();
     QDialog::done(result);
 }

@@ -7,16 +7,16 @@
 class QPlainTextEdit;
 class Prompts;
 
-// Form23, "Latest Remailer Information": fingers the remailer list, shows the reply as it
-// arrives and saves what is shown to finger.txt in the program directory on Done.
-class Form23 : public QDialog {
+// RemailerInfoDialog, "Latest Remailer Information": fingers the remailer list, shows the reply as
+// it arrives and saves what is shown to finger.txt in the program directory on Done.
+class RemailerInfoDialog : public QDialog {
     Q_OBJECT
   public:
     // The public service unless a test names its own.
     static FingerService defaultService();
 
-    Form23(const QString& programDirectory, Prompts& prompts,
-           const FingerService& service = defaultService(), QWidget* parent = nullptr);
+    RemailerInfoDialog(const QString& programDirectory, Prompts& prompts,
+                       const FingerService& service = defaultService(), QWidget* parent = nullptr);
 
   protected:
     // However the dialog closes, its connection ends with it, and a Get Info still waiting

@@ -56,7 +56,7 @@ QPixmap splashPicture(qreal pixelRatio) {
 
 }  // namespace
 
-Form12::Form12(QWidget* parent)
+SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Loading Nimbrel..."));

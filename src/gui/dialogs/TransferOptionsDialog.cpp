@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form5::Form5(AppState& state, SettingsStore& settings, Prompts& prompts, MessageModel& message,
-             WindowSystem& windows, HelpViewer& help, QWidget* parent)
-    : OptionsDialog(parent, QStringLiteral("E-mail Transfer Options")),
+TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& settings,
+                                             Prompts& prompts, MessageModel& message,
+                                             WindowSystem& windows, HelpViewer& help,
+                                             QWidget* parent)
+    : DialogBase(parent, QStringLiteral("E-mail Transfer Options")),
       m_state(state),
       m_settings(settings),
       m_prompts(prompts),
@@ -97,14 +99,14 @@ Form5::Form5(AppState& state, SettingsStore& settings, Prompts& prompts, Message
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
     layout->addLayout(buttons);
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form5::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, &TransferOptionsDialog::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, &TransferOptionsDialog::Command3_Click);
 
     LoadMailerList();
     resize(640, sizeHint().height());
 }
 
-void Form5::LoadMailerList() {
+void TransferOptionsDialog::LoadMailerList() {
     const MailerList list = ::LoadMailerList(m_state.ProgramDirectory);
     if (!list.error.isEmpty()) {
         // Without the file the user can still type a mail program's details by hand.
@@ -120,15 +122,15 @@ void Form5::LoadMailerList() {
 }
 
 // The window list is read once the dialog is on the screen, so its own title is among them.
-void Form5::showEvent(QShowEvent* event) {
-    OptionsDialog::showEvent(event);
+void TransferOptionsDialog::showEvent(QShowEvent* event) {
+    DialogBase::showEvent(event);
     if (!m_windowsListed) {
         m_windowsListed = true;
         ListTopWindows();
     }
 }
 
-void Form5::ListTopWindows() {
+void TransferOptionsDialog::ListTopWindows() {
     QString error;
     const QStringList titles = ::ListTopWindows(m_windows, &error);
     // Adding the first item would replace the typed title with it.
@@ -138,7 +140,7 @@ void Form5::ListTopWindows() {
     Combo1->setToolTip(error);
 }
 
-void Form5::Command5_Click(int index) {
+void TransferOptionsDialog::Command5_Click(int index) {
     TransferOptionsFields fields;
     CopyMailerRecord(m_records.at(index), fields);
     Combo1->setEditText(fields.windowTitle);
@@ -147,7 +149,7 @@ void Form5::Command5_Click(int index) {
     }
 }
 
-void Form5::Command1_Click() {
+void TransferOptionsDialog::Command1_Click() {
     TransferOptionsFields fields;
     fields.windowTitle = Combo1->currentText();
     for (int k = 0; k < int(m_headerBoxes.size()); ++k) {
@@ -158,7 +160,7 @@ void Form5::Command1_Click() {
     accept();
 }
 
-void Form5::Command3_Click() {
+void TransferOptionsDialog::Command3_Click() {
     m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                     HelpCommand::Context, HelpContext);
 }

@@ -14,15 +14,16 @@ class SettingsStore;
 class WindowSystem;
 struct AppState;
 
-// Form5, "E-mail Transfer Options": the mail program's window title, its six header names in
-// tab order and the keystroke script of the hand-over. Buttons for the known mail programs of
-// EMAIL.TXT fill in the title and headers; the title box lists every top-level window. OK
-// writes the changed settings to "Mailer Info" and lays out the main window's header rows.
-class Form5 : public OptionsDialog {
+// TransferOptionsDialog, "E-mail Transfer Options": the mail program's window title, its six header
+// names in tab order and the keystroke script of the hand-over. Buttons for the known mail programs
+// of EMAIL.TXT fill in the title and headers; the title box lists every top-level window. OK writes
+// the changed settings to "Mailer Info" and lays out the main window's header rows.
+class TransferOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
-    Form5(AppState& state, SettingsStore& settings, Prompts& prompts, MessageModel& message,
-          WindowSystem& windows, HelpViewer& help, QWidget* parent = nullptr);
+    TransferOptionsDialog(AppState& state, SettingsStore& settings, Prompts& prompts,
+                          MessageModel& message, WindowSystem& windows, HelpViewer& help,
+                          QWidget* parent = nullptr);
 
     // The help topic of this dialog.
     static constexpr int HelpContext = 10;

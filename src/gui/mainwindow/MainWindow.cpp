@@ -83,7 +83,7 @@ QStringList comboItems(const QComboBox& combo) {
 
 }  // namespace
 
-Form1::Form1(const Form1Services& services, QWidget* parent)
+MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     : QMainWindow(parent),
       m_state(services.state),
       m_prompts(services.prompts),
@@ -104,17 +104,17 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     fitBodyToWindow();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-int Form1::twipsToPixels(int twips) const {
+int MainWindow::twipsToPixels(int twips) const {
     return twips * logicalDpiX() / TwipsPerInch;
 }
 
-int Form1::pixelsToTwips(int pixels) const {
+int MainWindow::pixelsToTwips(int pixels) const {
     return pixels * TwipsPerInch / logicalDpiX();
 }
 
-void Form1::createControls() {
+void MainWindow::createControls() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Form1Client"));
     setCentralWidget(central);
@@ -201,12 +201,12 @@ void Form1::createControls() {
     }
 }
 
-void Form1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     fitBodyToWindow();
 }
 
-void Form1::fitBodyToWindow() {
+void MainWindow::fitBodyToWindow() {
     // A maximised (or minimised) window leaves the body as it was.
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
         return;
@@ -219,80 +219,80 @@ void Form1::fitBodyToWindow() {
 
 // --- header rows ---------------------------------------------------------------------------
 
-Form1::HeaderRow& Form1::row(int number) {
+MainWindow::HeaderRow& MainWindow::row(int number) {
     Q_ASSERT(number >= 1 && number <= HeaderRowCount);
     return m_rows[number - 1];
 }
 
-const Form1::HeaderRow& Form1::row(int number) const {
+const MainWindow::HeaderRow& MainWindow::row(int number) const {
     Q_ASSERT(number >= 1 && number <= HeaderRowCount);
     return m_rows.at(number - 1);
 }
 
-QLineEdit* Form1::headerLineEdit(int number) const {
+QLineEdit* MainWindow::headerLineEdit(int number) const {
     return number == 1 ? m_combo2->lineEdit() : static_cast<QLineEdit*>(row(number).field);
 }
 
-QString Form1::headerCaption(int r) const {
+QString MainWindow::headerCaption(int r) const {
     return row(r).label->text();
 }
-void Form1::setHeaderCaption(int r, const QString& caption) {
+void MainWindow::setHeaderCaption(int r, const QString& caption) {
     row(r).label->setText(caption);
 }
-QString Form1::headerText(int r) const {
+QString MainWindow::headerText(int r) const {
     return headerLineEdit(r)->text();
 }
-void Form1::setHeaderText(int r, const QString& text) {
+void MainWindow::setHeaderText(int r, const QString& text) {
     headerLineEdit(r)->setText(text);
 }
-bool Form1::headerVisible(int r) const {
+bool MainWindow::headerVisible(int r) const {
     return !row(r).label->isHidden();
 }
 
-void Form1::setHeaderVisible(int r, bool visible) {
+void MainWindow::setHeaderVisible(int r, bool visible) {
     row(r).label->setVisible(visible);
     row(r).field->setVisible(visible);
 }
 
-void Form1::addAddressBookItem(const QString& address) {
+void MainWindow::addAddressBookItem(const QString& address) {
     // Filling the drop-down list leaves the typed recipient alone.
     const QString typed = m_combo2->currentText();
     m_combo2->addItem(address);
     m_combo2->setEditText(typed);
 }
 
-QStringList Form1::addressBookItems() const {
+QStringList MainWindow::addressBookItems() const {
     return comboItems(*m_combo2);
 }
 
 // --- body ----------------------------------------------------------------------------------
 
-QString Form1::documentText() const {
+QString MainWindow::documentText() const {
     QString text = m_text5->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
 }
 
-QString Form1::bodyText() const {
+QString MainWindow::bodyText() const {
     return documentToCrlf(documentText());
 }
 
-void Form1::setBodyText(const QString& text) {
+void MainWindow::setBodyText(const QString& text) {
     m_text5->setPlainText(crlfToDocument(text));
     m_text5->moveCursor(QTextCursor::Start);
 }
 
-int Form1::caretPosition() const {
+int MainWindow::caretPosition() const {
     return crlfPosition(documentText(), m_text5->textCursor().selectionStart());
 }
 
-void Form1::setCaretPosition(int position) {
+void MainWindow::setCaretPosition(int position) {
     QTextCursor cursor = m_text5->textCursor();
     cursor.setPosition(documentPosition(bodyText(), position));
     m_text5->setTextCursor(cursor);
 }
 
-void Form1::insertAtCaret(const QString& text) {
+void MainWindow::insertAtCaret(const QString& text) {
     QTextCursor cursor = m_text5->textCursor();
     cursor.insertText(crlfToDocument(text));
     m_text5->setTextCursor(cursor);
@@ -300,42 +300,42 @@ void Form1::insertAtCaret(const QString& text) {
 
 // --- remailer selector, status line, reminder -----------------------------------------------
 
-QStringList Form1::selectorItems() const {
+QStringList MainWindow::selectorItems() const {
     return comboItems(*m_combo1);
 }
 
-void Form1::clearSelector() {
+void MainWindow::clearSelector() {
     m_combo1->clear();
 }
-void Form1::addSelectorItem(const QString& text) {
+void MainWindow::addSelectorItem(const QString& text) {
     m_combo1->addItem(text);
 }
-QString Form1::selectorText() const {
+QString MainWindow::selectorText() const {
     return m_combo1->currentText();
 }
 
-void Form1::selectSelectorItem(int index) {
+void MainWindow::selectSelectorItem(int index) {
     if (index >= 0 && index < m_combo1->count()) {
         m_combo1->setCurrentIndex(index);
     }
 }
 
-QString Form1::statusText() const {
+QString MainWindow::statusText() const {
     return m_label13->text();
 }
-void Form1::setStatusText(const QString& text) {
+void MainWindow::setStatusText(const QString& text) {
     m_label13->setText(text);
 }
-bool Form1::reminderVisible() const {
+bool MainWindow::reminderVisible() const {
     return !m_label14->isHidden();
 }
-void Form1::setReminderVisible(bool visible) {
+void MainWindow::setReminderVisible(bool visible) {
     m_label14->setVisible(visible);
 }
 
 // --- clipboard commands on the focused control -----------------------------------------------
 
-EditTarget* Form1::focusedEditTarget() {
+EditTarget* MainWindow::focusedEditTarget() {
     QWidget* focused = focusWidget();
     auto* combo = qobject_cast<QComboBox*>(focused);
     if (combo != nullptr && combo->isEditable()) {

@@ -15,7 +15,7 @@ class ChainBuilder;
 class ClickableLabel;
 class Clipboard;
 class EngineDialogs;
-class Form14;
+class PgpCommandLineWindow;
 class HelpViewer;
 class MenuSettings;
 class MailHandOver;
@@ -38,7 +38,7 @@ struct AppState;
 struct MenuItemDesign;
 
 // What the main window needs from the rest of the program.
-struct Form1Services {
+struct MainWindowServices {
     AppState& state;
     Prompts& prompts;
     Clipboard& clipboard;
@@ -47,9 +47,9 @@ struct Form1Services {
 };
 
 // The parts of the program that work on the window's message. They are made after the window,
-// since each takes it as its message model, and attached with Form1::attachParts. A command
+// since each takes it as its message model, and attached with MainWindow::attachParts. A command
 // whose part is not attached does nothing.
-struct Form1Parts {
+struct MainWindowParts {
     SettingsStore* settings = nullptr;      // the options dialogs
     MenuSettings* menuSettings = nullptr;   // "Save settings"
     PgpDriver* pgp = nullptr;               // the PGP menu's runs
@@ -57,23 +57,23 @@ struct Form1Parts {
     WindowSystem* windows = nullptr;        // the transfer options' window list
     SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
     NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
-    Form14* pgpCommandLine = nullptr;       // the About window's PGP command line
-    WebPages* web = nullptr;                // the Web menu's pages
-    MailHandOver* mailHandOver = nullptr;   // "Transfer to e-mail app"
+    PgpCommandLineWindow* pgpCommandLine = nullptr;  // the About window's PGP command line
+    WebPages* web = nullptr;                         // the Web menu's pages
+    MailHandOver* mailHandOver = nullptr;            // "Transfer to e-mail app"
 };
 
 // The main window: the message (six header rows, the body Text5, the remailer selector Combo1),
 // the status line, the menus whose check marks are the program's options, and the command of
 // every menu item, button and clickable caption. Controls carry their design names as object
 // names ("Label1", "Combo2", "Text5", ...), menu actions their item names ("PGPEncrypt", ...).
-class Form1 : public QMainWindow, public MessageModel {
+class MainWindow : public QMainWindow, public MessageModel {
     Q_OBJECT
   public:
-    explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Connects the commands to the parts of the program; called once, after construction.
-    void attachParts(const Form1Parts& parts);
+    void attachParts(const MainWindowParts& parts);
 
     // --- MessageModel ----------------------------------------------------------------------
     QString headerCaption(int row) const override;
@@ -180,7 +180,7 @@ class Form1 : public QMainWindow, public MessageModel {
     MainCommands m_commands;
     MessageFiles m_files;
     MessageEditing m_editing;
-    Form1Parts m_parts;
+    MainWindowParts m_parts;
     std::unique_ptr<ChainBuilder> m_chainBuilder;
 
     QList<HeaderRow> m_rows;

@@ -40,7 +40,7 @@ const QStringList& smtpStarters() {
 
 }  // namespace
 
-void Form1::createMenus() {
+void MainWindow::createMenus() {
     for (const MenuItemDesign& d : mainMenuDesign()) {
         QAction* entry = createMenuEntry(d);
         entry->setObjectName(d.name);
@@ -58,7 +58,7 @@ void Form1::createMenus() {
     m_webItems.append(action(QStringLiteral("Web1")));
 }
 
-QAction* Form1::createMenuEntry(const MenuItemDesign& d) {
+QAction* MainWindow::createMenuEntry(const MenuItemDesign& d) {
     if (d.kind == MenuItemDesign::Kind::Menu) {
         QMenu* menu = d.parent.isEmpty() ? menuBar()->addMenu(d.caption)
                                          : m_menus.value(d.parent)->addMenu(d.caption);
@@ -82,7 +82,7 @@ QAction* Form1::createMenuEntry(const MenuItemDesign& d) {
     return item;
 }
 
-QAction* Form1::addWebItem(const QString& caption) {
+QAction* MainWindow::addWebItem(const QString& caption) {
     QAction* item = m_menus.value(QStringLiteral("WebMenu"))->addAction(caption);
     m_webItems.append(item);
     const int index = webItemCount();
@@ -91,60 +91,60 @@ QAction* Form1::addWebItem(const QString& caption) {
     return item;
 }
 
-QAction* Form1::webItem(int index) const {
+QAction* MainWindow::webItem(int index) const {
     return index >= 1 && index <= webItemCount() ? m_webItems.at(index - 1) : nullptr;
 }
 
-QAction* Form1::menuAction(const QString& item) const {
+QAction* MainWindow::menuAction(const QString& item) const {
     return m_actions.value(item);
 }
 
-QAction* Form1::action(const QString& item) const {
+QAction* MainWindow::action(const QString& item) const {
     QAction* a = m_actions.value(item);
     Q_ASSERT_X(a != nullptr, "Form1", qPrintable(item));
     return a;
 }
 
-bool Form1::isChecked(const QString& item) const {
+bool MainWindow::isChecked(const QString& item) const {
     return action(item)->isChecked();
 }
-void Form1::setChecked(const QString& item, bool checked) {
+void MainWindow::setChecked(const QString& item, bool checked) {
     action(item)->setChecked(checked);
 }
-bool Form1::isEnabled(const QString& item) const {
+bool MainWindow::isEnabled(const QString& item) const {
     return m_modelEnabled.value(item);
 }
 
-void Form1::setEnabled(const QString& item, bool enabled) {
+void MainWindow::setEnabled(const QString& item, bool enabled) {
     action(item);
     m_modelEnabled.insert(item, enabled);
     applyBusyStates();
 }
 
-bool Form1::isVisible(const QString& item) const {
+bool MainWindow::isVisible(const QString& item) const {
     return action(item)->isVisible();
 }
-void Form1::setVisible(const QString& item, bool visible) {
+void MainWindow::setVisible(const QString& item, bool visible) {
     action(item)->setVisible(visible);
 }
-QString Form1::caption(const QString& item) const {
+QString MainWindow::caption(const QString& item) const {
     return action(item)->text();
 }
-void Form1::setCaption(const QString& item, const QString& text) {
+void MainWindow::setCaption(const QString& item, const QString& text) {
     action(item)->setText(text);
 }
 
-void Form1::setPgpBusy(bool busy) {
+void MainWindow::setPgpBusy(bool busy) {
     m_pgpBusy = busy;
     applyBusyStates();
 }
 
-void Form1::setSmtpBusy(bool busy) {
+void MainWindow::setSmtpBusy(bool busy) {
     m_smtpBusy = busy;
     applyBusyStates();
 }
 
-void Form1::applyBusyStates() {
+void MainWindow::applyBusyStates() {
     for (auto it = m_modelEnabled.constBegin(); it != m_modelEnabled.constEnd(); ++it) {
         const bool blocked = (m_pgpBusy && pgpStarters().contains(it.key())) ||
                              (m_smtpBusy && smtpStarters().contains(it.key()));
@@ -153,7 +153,7 @@ void Form1::applyBusyStates() {
     m_command2->setEnabled(!m_smtpBusy);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // The menu's Ctrl shortcuts win over the text fields' own key bindings (Ctrl+A, ...).
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -165,18 +165,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Form1::onCommand(const QString& item) {
+void MainWindow::onCommand(const QString& item) {
     const auto handler = m_handlers.constFind(item);
     if (handler != m_handlers.constEnd()) {
         (*handler)();
     }
 }
 
-void Form1::setCommand(const char* item, std::function<void()> handler) {
+void MainWindow::setCommand(const char* item, std::function<void()> handler) {
     m_handlers.insert(QLatin1String(item), std::move(handler));
 }
 
-void Form1::registerCommands() {
+void MainWindow::registerCommands() {
     MainCommands& c = m_commands;
 
     setCommand("FileImport", [this] { m_files.ImportMessage(); });

@@ -20,7 +20,7 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/nym/NymWizard.h"
 
-void Form1::attachParts(const Form1Parts& parts) {
+void MainWindow::attachParts(const MainWindowParts& parts) {
     m_parts = parts;
     m_chainBuilder.reset();
     if (m_parts.encryptor != nullptr) {
@@ -28,26 +28,26 @@ void Form1::attachParts(const Form1Parts& parts) {
                                                         *m_parts.encryptor);
     }
     if (m_parts.pgp != nullptr) {
-        connect(m_parts.pgp, &PgpDriver::busyChanged, this, &Form1::setPgpBusy,
+        connect(m_parts.pgp, &PgpDriver::busyChanged, this, &MainWindow::setPgpBusy,
                 Qt::UniqueConnection);
     }
     if (m_parts.smtp != nullptr) {
-        connect(m_parts.smtp, &SmtpClient::busyChanged, this, &Form1::setSmtpBusy,
+        connect(m_parts.smtp, &SmtpClient::busyChanged, this, &MainWindow::setSmtpBusy,
                 Qt::UniqueConnection);
     }
 }
 
-bool Form1::buildRemailerChain() {
+bool MainWindow::buildRemailerChain() {
     return m_chainBuilder && m_chainBuilder->BuildRemailerChain();
 }
 
-void Form1::sendMail() {
+void MainWindow::sendMail() {
     if (m_parts.smtp != nullptr) {
         m_parts.smtp->SendMail();
     }
 }
 
-void Form1::registerEngineCommands() {
+void MainWindow::registerEngineCommands() {
     const auto pgpCommand = [this](const char* item, void (PgpDriver::*run)()) {
         setCommand(item, [this, run] {
             if (m_parts.pgp != nullptr) {
@@ -108,22 +108,22 @@ void Form1::registerEngineCommands() {
     });
 }
 
-void Form1::registerDialogCommands() {
+void MainWindow::registerDialogCommands() {
     setCommand("WebOptions", [this] {
         if (m_parts.settings != nullptr) {
-            Form15 dialog(m_state, *m_parts.settings, m_help, this);
+            BrowserOptionsDialog dialog(m_state, *m_parts.settings, m_help, this);
             dialog.exec();
         }
     });
     // The design item is element 1 of the Web1 array; the others signal their number.
     setCommand("Web1", [this] { emit webItemTriggered(1); });
-    connect(this, &Form1::webItemTriggered, this, [this](int index) {
+    connect(this, &MainWindow::webItemTriggered, this, [this](int index) {
         if (m_parts.web != nullptr) {
             m_parts.web->Web1_Click(index);
         }
     });
     setCommand("HelpAbout", [this] {
-        Form2 dialog(m_parts.pgpCommandLine, this);
+        AboutDialog dialog(m_parts.pgpCommandLine, this);
         dialog.exec();
     });
     setCommand("TransferNym", [this] {
@@ -133,34 +133,35 @@ void Form1::registerDialogCommands() {
     });
     setCommand("USENETGate", [this] {
         m_commands.ChooseNewsRoute(NewsGateway);
-        Form9 dialog(m_state, *this, this);
+        NewsGatewayDialog dialog(m_state, *this, this);
         dialog.exec();
     });
     setCommand("RemailersUpdate", [this] {
-        Form23 dialog(m_state.ProgramDirectory, m_prompts, Form23::defaultService(), this);
+        RemailerInfoDialog dialog(m_state.ProgramDirectory, m_prompts,
+                                  RemailerInfoDialog::defaultService(), this);
         dialog.exec();
     });
     setCommand("EditOptions", [this] {
-        Form17 dialog(m_state, m_prompts, this);
+        HeaderSignatureDialog dialog(m_state, m_prompts, this);
         dialog.exec();
     });
     setCommand("FileOptions", [this] {
         if (m_parts.settings != nullptr) {
-            Form7 dialog(m_state, *m_parts.settings, m_prompts, this);
+            MailOptionsDialog dialog(m_state, *m_parts.settings, m_prompts, this);
             dialog.exec();
         }
     });
     setCommand("PGPOptions", [this] {
         if (m_parts.settings != nullptr) {
-            Form6 dialog(m_state, *m_parts.settings, *this, this);
+            PgpOptionsDialog dialog(m_state, *m_parts.settings, *this, this);
             dialog.exec();
         }
     });
     // The dialog reads the mail programs of EMAIL.TXT as it opens.
     setCommand("TransferOptions", [this] {
         if (m_parts.settings != nullptr && m_parts.windows != nullptr) {
-            Form5 dialog(m_state, *m_parts.settings, m_prompts, *this, *m_parts.windows, m_help,
-                         this);
+            TransferOptionsDialog dialog(m_state, *m_parts.settings, m_prompts, *this,
+                                         *m_parts.windows, m_help, this);
             dialog.exec();
         }
     });

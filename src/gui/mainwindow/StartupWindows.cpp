@@ -11,7 +11,7 @@
 
 namespace {
 
-void runForced(OptionsDialog& dialog, bool cancelEnabled) {
+void runForced(DialogBase& dialog, bool cancelEnabled) {
     dialog.setCancelEnabled(cancelEnabled);
     dialog.exec();
 }
@@ -23,7 +23,7 @@ StartupWindows::StartupWindows(const Services& services) : m_services(services) 
 StartupWindows::~StartupWindows() = default;
 
 void StartupWindows::showSplash() {
-    m_splash = std::make_unique<Form12>();
+    m_splash = std::make_unique<SplashWindow>();
     m_splash->show();
 }
 
@@ -38,57 +38,60 @@ void StartupWindows::closeSplash() {
 }
 
 void StartupWindows::showPgpOptions(bool cancelEnabled) {
-    Form6 dialog(m_services.state, m_services.settings, m_services.message, m_services.parent);
+    PgpOptionsDialog dialog(m_services.state, m_services.settings, m_services.message,
+                            m_services.parent);
     runForced(dialog, cancelEnabled);
 }
 
 void StartupWindows::showTransferOptions(bool cancelEnabled) {
-    Form5 dialog(m_services.state, m_services.settings, m_services.prompts, m_services.message,
-                 m_services.windows, m_services.help, m_services.parent);
+    TransferOptionsDialog dialog(m_services.state, m_services.settings, m_services.prompts,
+                                 m_services.message, m_services.windows, m_services.help,
+                                 m_services.parent);
     runForced(dialog, cancelEnabled);
 }
 
 void StartupWindows::showOptions(bool cancelEnabled) {
-    Form7 dialog(m_services.state, m_services.settings, m_services.prompts, m_services.parent);
+    MailOptionsDialog dialog(m_services.state, m_services.settings, m_services.prompts,
+                             m_services.parent);
     runForced(dialog, cancelEnabled);
 }
 
-int Form1Placement::widthTwips() const {
+int MainWindowPlacement::widthTwips() const {
     return m_window.pixelsToTwips(m_window.width());
 }
 
-int Form1Placement::heightTwips() const {
+int MainWindowPlacement::heightTwips() const {
     return m_window.pixelsToTwips(m_window.height());
 }
 
-void Form1Placement::setTopLeftTwips(int top, int left) {
+void MainWindowPlacement::setTopLeftTwips(int top, int left) {
     m_window.move(m_window.twipsToPixels(left), m_window.twipsToPixels(top));
 }
 
-void Form1Placement::setWidthTwips(int width) {
+void MainWindowPlacement::setWidthTwips(int width) {
     m_window.resize(m_window.twipsToPixels(width), m_window.height());
 }
 
-void Form1Placement::setHeightTwips(int height) {
+void MainWindowPlacement::setHeightTwips(int height) {
     m_window.resize(m_window.width(), m_window.twipsToPixels(height));
 }
 
-WindowGeometry::State Form1Placement::windowState() const {
+WindowGeometry::State MainWindowPlacement::windowState() const {
     if (m_window.isMinimized()) {
         return State::Minimised;
     }
     return m_window.isMaximized() ? State::Maximised : State::Normal;
 }
 
-int Form1Placement::topTwips() const {
+int MainWindowPlacement::topTwips() const {
     return m_window.pixelsToTwips(m_window.y());
 }
 
-int Form1Placement::leftTwips() const {
+int MainWindowPlacement::leftTwips() const {
     return m_window.pixelsToTwips(m_window.x());
 }
 
-PlacementSaver::PlacementSaver(Form1& window, const WindowGeometry& placement,
+PlacementSaver::PlacementSaver(MainWindow& window, const WindowGeometry& placement,
                                MenuSettings& menuSettings)
     : QObject(&window), m_placement(placement), m_menuSettings(menuSettings) {
     window.installEventFilter(this);

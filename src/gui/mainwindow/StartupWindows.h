@@ -7,7 +7,7 @@
 #include <QObject>
 #include <memory>
 
-class Form1;
+class MainWindow;
 class HelpViewer;
 class MenuSettings;
 class MessageModel;
@@ -17,8 +17,9 @@ class SettingsStore;
 class WindowSystem;
 struct AppState;
 
-// The windows start-up opens, for real: the splash window Form12 and the options dialogs
-// Form6, Form5 and Form7, shown modally over the main window.
+// The windows start-up opens, for real: the splash window SplashWindow and the options dialogs
+// PgpOptionsDialog, TransferOptionsDialog and MailOptionsDialog, shown modally over the main
+// window.
 class StartupWindows : public StartupDialogs {
   public:
     struct Services {
@@ -47,9 +48,9 @@ class StartupWindows : public StartupDialogs {
 };
 
 // The main window's placement in twips: set by start-up, saved when the window closes.
-class Form1Placement : public StartupWindow, public WindowGeometry {
+class MainWindowPlacement : public StartupWindow, public WindowGeometry {
   public:
-    explicit Form1Placement(Form1& window) : m_window(window) {}
+    explicit MainWindowPlacement(MainWindow& window) : m_window(window) {}
 
     int widthTwips() const override;
     int heightTwips() const override;
@@ -62,13 +63,13 @@ class Form1Placement : public StartupWindow, public WindowGeometry {
     int leftTwips() const override;
 
   private:
-    Form1& m_window;
+    MainWindow& m_window;
 };
 
 // Shut-down: the main window's placement is stored when it closes, by whatever means.
 class PlacementSaver : public QObject {
   public:
-    PlacementSaver(Form1& window, const WindowGeometry& placement, MenuSettings& menuSettings);
+    PlacementSaver(MainWindow& window, const WindowGeometry& placement, MenuSettings& menuSettings);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

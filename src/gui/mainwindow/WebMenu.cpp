@@ -13,27 +13,27 @@ void showCaption(QAction& item, const QString& caption) {
 
 }  // namespace
 
-int Form1WebMenu::webItemCount() const {
+int WebMenu::webItemCount() const {
     return m_window.webItemCount();
 }
 
-QString Form1WebMenu::webItemCaption(int index) const {
+QString WebMenu::webItemCaption(int index) const {
     const QAction* item = m_window.webItem(index);
     return item != nullptr ? item->text() : QString();
 }
 
-void Form1WebMenu::setWebItemCaption(int index, const QString& caption) {
+void WebMenu::setWebItemCaption(int index, const QString& caption) {
     if (QAction* item = m_window.webItem(index)) {
         showCaption(*item, caption);
     }
 }
 
-void Form1WebMenu::setWebItemVisible(int index, bool visible) {
+void WebMenu::setWebItemVisible(int index, bool visible) {
     if (QAction* item = m_window.webItem(index)) {
         item->setVisible(visible);
     }
 }
 
-void Form1WebMenu::addWebItem(const QString& caption) {
+void WebMenu::addWebItem(const QString& caption) {
     showCaption(*m_window.addWebItem(caption), caption);
 }

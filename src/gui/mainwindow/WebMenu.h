@@ -2,12 +2,12 @@
 
 #include "core/web/WebPages.h"
 
-class Form1;
+class MainWindow;
 
 // The main window's Web1 item array as the Web menu loader fills it.
-class Form1WebMenu : public WebMenuItems {
+class WebMenu : public WebMenuItems {
   public:
-    explicit Form1WebMenu(Form1& window) : m_window(window) {}
+    explicit WebMenu(MainWindow& window) : m_window(window) {}
 
     int webItemCount() const override;
     QString webItemCaption(int index) const override;
@@ -16,5 +16,5 @@ class Form1WebMenu : public WebMenuItems {
     void addWebItem(const QString& caption) override;
 
   private:
-    Form1& m_window;
+    MainWindow& m_window;
 };

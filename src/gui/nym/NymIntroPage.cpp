@@ -2,8 +2,8 @@
 
 #include "core/state/ProgramConstants.h"
 
-Form4::Form4(NymWizard& wizard)
-    : NymWizardStep(wizard, "Form4", QStringLiteral("nym@") + NymServerHost(), NymStep::Nym) {
+NymIntroPage::NymIntroPage(NymWizard& wizard)
+    : NymWizardPage(wizard, "Form4", QStringLiteral("nym@") + NymServerHost(), NymStep::Nym) {
     paragraph("Label1", QStringLiteral("The operator of ") + NymServerHost() +
                             QStringLiteral(" offers a free anonymous mail-reply service that uses "
                                            "encrypted PGP blocks."));

@@ -3,8 +3,8 @@
 #include "gui/nym/NymWizardPage.h"
 
 // The nym wizard's intro: what the nym server offers.
-class Form4 : public NymWizardStep {
+class NymIntroPage : public NymWizardPage {
     Q_OBJECT
   public:
-    explicit Form4(NymWizard& wizard);
+    explicit NymIntroPage(NymWizard& wizard);
 };

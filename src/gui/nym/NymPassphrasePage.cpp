@@ -5,8 +5,8 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 
-Form21::Form21(NymWizard& wizard)
-    : NymWizardStep(wizard, "Form21", QStringLiteral("Creating a Nym - Step 4"), NymStep::Request) {
+NymPassphrasePage::NymPassphrasePage(NymWizard& wizard)
+    : NymWizardPage(wizard, "Form21", QStringLiteral("Creating a Nym - Step 4"), NymStep::Request) {
     paragraph("Label1",
               QStringLiteral("The nym server encrypts the mail it receives for your nym "
                              "conventionally with this passphrase before forwarding it to you, "
@@ -21,7 +21,7 @@ Form21::Form21(NymWizard& wizard)
     addButtons();
 }
 
-bool Form21::goOn() {
+bool NymPassphrasePage::goOn() {
     m_wizard.account().SetPassphrase(Text2->text());
     return true;
 }

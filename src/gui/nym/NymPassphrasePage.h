@@ -3,10 +3,10 @@
 #include "gui/nym/NymWizardPage.h"
 
 // Step 4: the passphrase (Text2) the server encrypts the nym's mail with; typed masked.
-class Form21 : public NymWizardStep {
+class NymPassphrasePage : public NymWizardPage {
     Q_OBJECT
   public:
-    explicit Form21(NymWizard& wizard);
+    explicit NymPassphrasePage(NymWizard& wizard);
 
   protected:
     bool goOn() override;

@@ -1,7 +1,7 @@
 #include "gui/nym/NymReplyAddressPage.h"
 
-Form19::Form19(NymWizard& wizard)
-    : NymWizardStep(wizard, "Form19", QStringLiteral("Nym - Step 2"), NymStep::Route) {
+NymReplyAddressPage::NymReplyAddressPage(NymWizard& wizard)
+    : NymWizardPage(wizard, "Form19", QStringLiteral("Nym - Step 2"), NymStep::Route) {
     paragraph("Label1",
               QStringLiteral("You now need to provide a return address where the mail will be "
                              "forwarded to.  This is usually your own e-mail address.  Enter the "

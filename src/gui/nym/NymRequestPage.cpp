@@ -4,8 +4,8 @@
 
 #include <QPushButton>
 
-Form22::Form22(NymWizard& wizard)
-    : NymWizardStep(wizard, "Form22", QStringLiteral("Nym - Step 5"), std::nullopt) {
+NymRequestPage::NymRequestPage(NymWizard& wizard)
+    : NymWizardPage(wizard, "Form22", QStringLiteral("Nym - Step 5"), std::nullopt) {
     paragraph("Label1",
               QStringLiteral("This last step adds the nym server's public key to your public key "
                              "ring and composes an encrypted message to the server in the main "
@@ -19,19 +19,19 @@ Form22::Form22(NymWizard& wizard)
                                        "the help file tells more."));
     addButtons();
     standBesideMainWindow();
-    connect(&m_wizard.account(), &NymAccount::stateChanged, this, &Form22::updateButtons);
+    connect(&m_wizard.account(), &NymAccount::stateChanged, this, &NymRequestPage::updateButtons);
     updateButtons();
 }
 
-bool Form22::goOn() {
+bool NymRequestPage::goOn() {
     return m_wizard.account().ComposeAccountRequest();
 }
 
-bool Form22::closable() const {
+bool NymRequestPage::closable() const {
     return !m_wizard.account().composing();
 }
 
-void Form22::updateButtons() {
+void NymRequestPage::updateButtons() {
     Command1->setEnabled(m_wizard.account().ready());
     Command2->setEnabled(closable());
 }

@@ -5,10 +5,10 @@
 // Step 5: adds the server's key and composes the encrypted account request in the main
 // window. Its buttons are unavailable while the request is being made, and Next while
 // another PGP run is in progress.
-class Form22 : public NymWizardStep {
+class NymRequestPage : public NymWizardPage {
     Q_OBJECT
   public:
-    explicit Form22(NymWizard& wizard);
+    explicit NymRequestPage(NymWizard& wizard);
 
   protected:
     bool goOn() override;

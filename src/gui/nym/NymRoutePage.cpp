@@ -1,7 +1,7 @@
 #include "gui/nym/NymRoutePage.h"
 
-Form20::Form20(NymWizard& wizard)
-    : NymWizardStep(wizard, "Form20", QStringLiteral("Nym - Step 3"), NymStep::Passphrase) {
+NymRoutePage::NymRoutePage(NymWizard& wizard)
+    : NymWizardPage(wizard, "Form20", QStringLiteral("Nym - Step 3"), NymStep::Passphrase) {
     paragraph("Label1",
               QStringLiteral("For maximum privacy, you can reroute any e-mail replies through one "
                              "or more anonymous remailers.  Using remailers that support PGP "

@@ -3,7 +3,7 @@
 #include "core/nym/NymAccount.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/nym/NymIntroPage.h"
-#include "gui/nym/NymNymPage.h"
+#include "gui/nym/NymNamePage.h"
 #include "gui/nym/NymPassphrasePage.h"
 #include "gui/nym/NymReplyAddressPage.h"
 #include "gui/nym/NymRequestPage.h"
@@ -23,14 +23,16 @@ QWidget* create(NymWizard& wizard) {
 
 // The window of each step, in the order of NymStep.
 constexpr std::array<QWidget* (*)(NymWizard&), 6> windowOf = {
-    create<Form4>, create<Form18>, create<Form19>, create<Form20>, create<Form21>, create<Form22>,
+    create<NymIntroPage>, create<NymNamePage>,       create<NymReplyAddressPage>,
+    create<NymRoutePage>, create<NymPassphrasePage>, create<NymRequestPage>,
 };
 
 }  // namespace
 
-NymWizard::NymWizard(Form1& mainWindow, NymAccount& account)
+NymWizard::NymWizard(MainWindow& mainWindow, NymAccount& account)
     : m_mainWindow(mainWindow), m_account(account) {
-    QObject::connect(&m_account, &NymAccount::keyRingRunChanged, &m_mainWindow, &Form1::setPgpBusy);
+    QObject::connect(&m_account, &NymAccount::keyRingRunChanged, &m_mainWindow,
+                     &MainWindow::setPgpBusy);
 }
 
 void NymWizard::Start() {

@@ -4,7 +4,7 @@
 #include <QRect>
 #include <optional>
 
-class Form1;
+class MainWindow;
 class NymAccount;
 
 // The windows of the nym wizard in their order.
@@ -14,13 +14,13 @@ enum class NymStep { Intro, Nym, ReplyAddress, Route, Passphrase, Request };
 // can fill in the To: line and choose the remailers in the main window between steps.
 class NymWizard {
   public:
-    NymWizard(Form1& mainWindow, NymAccount& account);
+    NymWizard(MainWindow& mainWindow, NymAccount& account);
 
     // TransferNym: the intro window. Each window's Next opens the following one.
     void Start();
     void open(NymStep step);
 
-    Form1& mainWindow() { return m_mainWindow; }
+    MainWindow& mainWindow() { return m_mainWindow; }
     NymAccount& account() { return m_account; }
 
     // Where a window that stands beside the main window goes: directly to the right of the
@@ -31,6 +31,6 @@ class NymWizard {
     std::optional<QPoint> besideMainWindow() const;
 
   private:
-    Form1& m_mainWindow;
+    MainWindow& m_mainWindow;
     NymAccount& m_account;
 };

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NymWizardStep::NymWizardStep(NymWizard& wizard, const char* name, const QString& caption,
+NymWizardPage::NymWizardPage(NymWizard& wizard, const char* name, const QString& caption,
                              std::optional<NymStep> following)
     : QDialog(&wizard.mainWindow()),
       m_wizard(wizard),
@@ -21,7 +21,7 @@ NymWizardStep::NymWizardStep(NymWizard& wizard, const char* name, const QString&
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-QLabel* NymWizardStep::paragraph(const char* name, const QString& text) {
+QLabel* NymWizardPage::paragraph(const char* name, const QString& text) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(true);
@@ -29,7 +29,7 @@ QLabel* NymWizardStep::paragraph(const char* name, const QString& text) {
     return label;
 }
 
-QLineEdit* NymWizardStep::labelledBox(const char* labelName, const QString& label,
+QLineEdit* NymWizardPage::labelledBox(const char* labelName, const QString& label,
                                       const char* boxName, const char* hintName,
                                       const QString& hint) {
     auto* row = new QHBoxLayout;
@@ -49,7 +49,7 @@ QLineEdit* NymWizardStep::labelledBox(const char* labelName, const QString& labe
     return box;
 }
 
-void NymWizardStep::addButtons() {
+void NymWizardPage::addButtons() {
     Command1 = new QPushButton(QStringLiteral("Next"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
@@ -61,21 +61,21 @@ void NymWizardStep::addButtons() {
     row->addWidget(Command1);
     row->addWidget(Command2);
     m_layout->addLayout(row);
-    connect(Command1, &QPushButton::clicked, this, &NymWizardStep::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &NymWizardStep::close);
+    connect(Command1, &QPushButton::clicked, this, &NymWizardPage::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &NymWizardPage::close);
 }
 
-void NymWizardStep::standBesideMainWindow() {
+void NymWizardPage::standBesideMainWindow() {
     if (const std::optional<QPoint> place = m_wizard.besideMainWindow()) {
         move(*place);
     }
 }
 
-void NymWizardStep::reject() {
+void NymWizardPage::reject() {
     close();
 }
 
-void NymWizardStep::closeEvent(QCloseEvent* event) {
+void NymWizardPage::closeEvent(QCloseEvent* event) {
     if (closable()) {
         event->accept();
     } else {
@@ -83,7 +83,7 @@ void NymWizardStep::closeEvent(QCloseEvent* event) {
     }
 }
 
-void NymWizardStep::Command1_Click() {
+void NymWizardPage::Command1_Click() {
     if (!goOn()) {
         return;
     }

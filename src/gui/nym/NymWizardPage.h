@@ -13,14 +13,14 @@ class QVBoxLayout;
 // A window of the nym wizard: texts and boxes above a "Next" (Command1) and a "Cancel"
 // (Command2) button. Next closes the window and opens the following step when the step's own
 // rule lets it go on; Cancel, Escape and the window's close button end the wizard.
-class NymWizardStep : public QDialog {
+class NymWizardPage : public QDialog {
     Q_OBJECT
   public:
     void reject() override;
 
   protected:
     // following: the step Next opens; none for the last one.
-    NymWizardStep(NymWizard& wizard, const char* name, const QString& caption,
+    NymWizardPage(NymWizard& wizard, const char* name, const QString& caption,
                   std::optional<NymStep> following);
 
     // Children named as the program's controls, added below the previous ones.

@@ -83,7 +83,7 @@ void TestAbout::showsItsTexts_data() {
 void TestAbout::showsItsTexts() {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    Form2 about(nullptr);
+    AboutDialog about(nullptr);
     QCOMPARE(about.objectName(), u"Form2"_s);
     QCOMPARE(about.windowTitle(), u"About Nimbrel"_s);
     auto* widget = about.findChild<QWidget*>(name);
@@ -115,7 +115,7 @@ void TestAbout::creditLinesShowWellFormedKeyBlocks() {
     QFETCH(QString, creditLine);
     QFETCH(QList<int>, dataLineLengths);
     QFETCH(int, totalLength);
-    Form2 about(nullptr);
+    AboutDialog about(nullptr);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(!keyBoxShown(about));
@@ -150,7 +150,7 @@ void TestAbout::creditLinesShowWellFormedKeyBlocks() {
 }
 
 void TestAbout::secondCreditLineReplacesTheFirstKey() {
-    Form2 about(nullptr);
+    AboutDialog about(nullptr);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     clickLabel(about, "Label10");
@@ -175,7 +175,7 @@ void TestAbout::keyBoxIsHiddenAgain_data() {
 
 void TestAbout::keyBoxIsHiddenAgain() {
     QFETCH(QString, how);
-    Form2 about(nullptr);
+    AboutDialog about(nullptr);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     clickLabel(about, "Label10");
@@ -205,7 +205,7 @@ void TestAbout::keyBoxIsHiddenAgain() {
 }
 
 void TestAbout::keyBoxStaysForKeysThatTypeNothing() {
-    Form2 about(nullptr);
+    AboutDialog about(nullptr);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     clickLabel(about, "Label10");
@@ -224,8 +224,8 @@ void TestAbout::keyBoxStaysForKeysThatTypeNothing() {
 void TestAbout::versionLineOpensTheKeptCommandLineWindow() {
     PgpFixture pgp;
     QWidget owner;
-    QPointer<Form14> commandLine =
-        new Form14(pgp.state, pgp.driver, pgp.runner, pgp.dialogs, pgp.prompts, &owner);
+    QPointer<PgpCommandLineWindow> commandLine = new PgpCommandLineWindow(
+        pgp.state, pgp.driver, pgp.runner, pgp.dialogs, pgp.prompts, &owner);
 
     QString parametersOnReopening;
     const auto openCommandLine = [](QDialog& about) { clickLabel(about, "Label1"); };
@@ -242,7 +242,7 @@ void TestAbout::versionLineOpensTheKeptCommandLineWindow() {
                                  QTest::mouseClick(control<QPushButton>(shown, "Command2"),
                                                    Qt::LeftButton);
                              }});
-        Form2 about(commandLine, &owner);
+        AboutDialog about(commandLine, &owner);
         about.exec();
         QVERIFY(answers.answered());
     }
@@ -258,7 +258,7 @@ void TestAbout::versionLineOpensTheKeptCommandLineWindow() {
                                  QTest::mouseClick(control<QPushButton>(shown, "Command2"),
                                                    Qt::LeftButton);
                              }});
-        Form2 about(commandLine, &owner);
+        AboutDialog about(commandLine, &owner);
         about.exec();
         QVERIFY(answers.answered());
     }
@@ -267,7 +267,7 @@ void TestAbout::versionLineOpensTheKeptCommandLineWindow() {
 }
 
 void TestAbout::okCloses() {
-    Form2 about(nullptr);
+    AboutDialog about(nullptr);
     ModalAnswer answer([](QDialog& shown) {
         QTest::mouseClick(control<QPushButton>(shown, "Command1"), Qt::LeftButton);
     });
@@ -279,10 +279,10 @@ void TestAbout::okCloses() {
 void TestAbout::helpAboutOpensItOverTheMainWindow() {
     PgpFixture pgp;
     RecordingHelpViewer help;
-    Form1 window({pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs});
-    QPointer<Form14> commandLine =
-        new Form14(pgp.state, pgp.driver, pgp.runner, pgp.dialogs, pgp.prompts, &window);
-    Form1Parts parts;
+    MainWindow window({pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs});
+    QPointer<PgpCommandLineWindow> commandLine = new PgpCommandLineWindow(
+        pgp.state, pgp.driver, pgp.runner, pgp.dialogs, pgp.prompts, &window);
+    MainWindowParts parts;
     parts.pgpCommandLine = commandLine;
     window.attachParts(parts);
 

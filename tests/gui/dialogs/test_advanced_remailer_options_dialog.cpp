@@ -32,7 +32,7 @@ struct AdvancedOptionsFixture {
     }
 };
 
-QLineEdit* box(const Form10& dialog, const char* name) {
+QLineEdit* box(const AdvancedRemailerOptionsDialog& dialog, const char* name) {
     return control<QLineEdit>(dialog, name);
 }
 
@@ -51,7 +51,7 @@ class TestAdvancedOptions : public QObject {
 
 void TestAdvancedOptions::showsItsTexts() {
     AdvancedOptionsFixture f(true, true, true);
-    Form10 dialog(f.state, f.message);
+    AdvancedRemailerOptionsDialog dialog(f.state, f.message);
     QCOMPARE(dialog.windowTitle(), u"Advanced Remailer Options"_s);
     QCOMPARE(control<QLabel>(dialog, "Label1")->text(), u"Latent time:"_s);
     QCOMPARE(control<QLabel>(dialog, "Label2")->text(), u"Subject:"_s);
@@ -89,7 +89,7 @@ void TestAdvancedOptions::opensTheCheckedOptions() {
     QFETCH(QList<bool>, enabled);
     AdvancedOptionsFixture f(latent, subject, cutmarks);
 
-    Form10 dialog(f.state, f.message);
+    AdvancedRemailerOptionsDialog dialog(f.state, f.message);
 
     const QList<QLineEdit*> boxes{box(dialog, "Text1"), box(dialog, "Text2"), box(dialog, "Text3")};
     for (int i = 0; i < boxes.size(); ++i) {
@@ -101,7 +101,7 @@ void TestAdvancedOptions::opensTheCheckedOptions() {
 void TestAdvancedOptions::okStoresTheBoxesAsShown() {
     AdvancedOptionsFixture f(true, false, false);
     {
-        Form10 dialog(f.state, f.message);
+        AdvancedRemailerOptionsDialog dialog(f.state, f.message);
         dialog.show();
         box(dialog, "Text1")->setText(u"17:00"_s);
         press(dialog, "Command5");
@@ -113,7 +113,7 @@ void TestAdvancedOptions::okStoresTheBoxesAsShown() {
 
     // The stored text comes back once the option is checked.
     f.check(true, false, true);
-    Form10 next(f.state, f.message);
+    AdvancedRemailerOptionsDialog next(f.state, f.message);
     QCOMPARE(box(next, "Text3")->text(), NotSelected);
     QVERIFY(box(next, "Text3")->isEnabled());
 }
@@ -128,7 +128,7 @@ void TestAdvancedOptions::cancelMarksLatentTimeZip() {
     QFETCH(bool, escape);
     AdvancedOptionsFixture f(true, true, true);
     {
-        Form10 dialog(f.state, f.message);
+        AdvancedRemailerOptionsDialog dialog(f.state, f.message);
         dialog.show();
         box(dialog, "Text1")->setText(u"17:00"_s);
         box(dialog, "Text2")->setText(u"new subject"_s);
@@ -140,7 +140,7 @@ void TestAdvancedOptions::cancelMarksLatentTimeZip() {
     QCOMPARE(f.state.ReplacementSubject, u"earlier subject"_s);
     QCOMPARE(f.state.Cutmarks, u"-cut-"_s);
 
-    Form10 next(f.state, f.message);
+    AdvancedRemailerOptionsDialog next(f.state, f.message);
     QCOMPARE(box(next, "Text1")->text(), u"zip"_s);
 }
 

@@ -14,11 +14,11 @@ namespace {
 const char* const BoxNames[] = {"Text1", "Text2", "Text3", "Text4"};
 
 // A Web options dialog over a throwaway settings file, with the stored browser values.
-struct Form15Fixture {
+struct BrowserOptionsFixture {
     SettingsFixture settings;
     RecordingHelpViewer help;
 
-    Form15Fixture() {
+    BrowserOptionsFixture() {
         AppState& state = settings.state;
         state.BrowserPath = QStringLiteral("/usr/bin/firefox");
         state.BrowserString = QStringLiteral("Mozilla Firefox");
@@ -26,8 +26,9 @@ struct Form15Fixture {
         state.UrlEnd = QStringLiteral("~");
     }
 
-    std::unique_ptr<Form15> open() {
-        auto dialog = std::make_unique<Form15>(settings.state, settings.settings, help);
+    std::unique_ptr<BrowserOptionsDialog> open() {
+        auto dialog =
+            std::make_unique<BrowserOptionsDialog>(settings.state, settings.settings, help);
         dialog->show();
         return dialog;
     }
@@ -38,7 +39,7 @@ struct Form15Fixture {
     }
 };
 
-QStringList boxTexts(const Form15& dialog) {
+QStringList boxTexts(const BrowserOptionsDialog& dialog) {
     QStringList texts;
     for (const char* name : BoxNames) {
         texts.append(control<QLineEdit>(dialog, name)->text());
@@ -46,7 +47,7 @@ QStringList boxTexts(const Form15& dialog) {
     return texts;
 }
 
-void typeInto(const Form15& dialog, const QStringList& texts) {
+void typeInto(const BrowserOptionsDialog& dialog, const QStringList& texts) {
     for (int k = 0; k < 4; ++k) {
         control<QLineEdit>(dialog, BoxNames[k])->setText(texts.at(k));
     }
@@ -65,7 +66,7 @@ class TestForm15WebOptions : public QObject {
 };
 
 void TestForm15WebOptions::showsTheBrowserSettings() {
-    Form15Fixture fixture;
+    BrowserOptionsFixture fixture;
     const auto dialog = fixture.open();
 
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Web Browser Options"));
@@ -120,7 +121,7 @@ void TestForm15WebOptions::okWritesWhatChanged_data() {
 void TestForm15WebOptions::okWritesWhatChanged() {
     QFETCH(QStringList, typed);
     QFETCH(QStringList, stored);
-    Form15Fixture fixture;
+    BrowserOptionsFixture fixture;
     const auto dialog = fixture.open();
 
     typeInto(*dialog, typed);
@@ -133,7 +134,7 @@ void TestForm15WebOptions::okWritesWhatChanged() {
 }
 
 void TestForm15WebOptions::cancelChangesNothing() {
-    Form15Fixture fixture;
+    BrowserOptionsFixture fixture;
     const QStringList before = fixture.memory();
     const auto dialog = fixture.open();
 
@@ -147,7 +148,7 @@ void TestForm15WebOptions::cancelChangesNothing() {
 }
 
 void TestForm15WebOptions::helpOpensTheWebTopic() {
-    Form15Fixture fixture;
+    BrowserOptionsFixture fixture;
     const auto dialog = fixture.open();
 
     control<QPushButton>(*dialog, "Command1")->click();

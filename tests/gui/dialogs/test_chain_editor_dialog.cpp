@@ -34,7 +34,7 @@ struct ChainFixture {
     }
 };
 
-QListWidget* list(const Form3& dialog, const char* name) {
+QListWidget* list(const ChainEditorDialog& dialog, const char* name) {
     return control<QListWidget>(dialog, name);
 }
 
@@ -47,7 +47,7 @@ QStringList entries(const QListWidget* list) {
 }
 
 // Runs steps such as "pick 0", "select 1", "remove", "clear" on a shown chain editor.
-void runSteps(const Form3& dialog, const QStringList& steps) {
+void runSteps(const ChainEditorDialog& dialog, const QStringList& steps) {
     for (const QString& step : steps) {
         const QStringList words = step.split(u' ');
         if (words.first() == u"pick"_s) {
@@ -77,7 +77,7 @@ class TestChainEditor : public QObject {
 
 void TestChainEditor::opensWithTheSelectorsRemailers() {
     ChainFixture f;
-    Form3 dialog(f.state, f.message);
+    ChainEditorDialog dialog(f.state, f.message);
 
     QCOMPARE(dialog.windowTitle(), u"Remailer Chain"_s);
     QCOMPARE(entries(list(dialog, "List1")), (QStringList{Alpha, Beta}));
@@ -99,7 +99,7 @@ void TestChainEditor::opensWithTheSelectorsRemailers() {
 
     // With only the fixed entries there is nothing to offer.
     ChainFixture bare(QStringList{});
-    Form3 empty(bare.state, bare.message);
+    ChainEditorDialog empty(bare.state, bare.message);
     QCOMPARE(list(empty, "List1")->count(), 0);
 }
 
@@ -126,7 +126,7 @@ void TestChainEditor::okHandsOnTheChainedOrder() {
     ChainFixture f;
     f.state.Chain = {u"old1"_s, u"old2"_s, u"old3"_s, u"old4"_s};
     f.state.ChainCount = 4;
-    Form3 dialog(f.state, f.message);
+    ChainEditorDialog dialog(f.state, f.message);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -150,7 +150,7 @@ void TestChainEditor::cancelLeavesNoChain() {
     ChainFixture f;
     f.state.Chain = {Beta, Alpha};
     f.state.ChainCount = 2;
-    Form3 dialog(f.state, f.message);
+    ChainEditorDialog dialog(f.state, f.message);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     runSteps(dialog, {u"pick 0"_s});
@@ -165,7 +165,7 @@ void TestChainEditor::cancelLeavesNoChain() {
 void TestChainEditor::eachOpeningStartsAfresh() {
     ChainFixture f;
     {
-        Form3 first(f.state, f.message);
+        ChainEditorDialog first(f.state, f.message);
         first.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first));
         runSteps(first, {u"pick 0"_s, u"pick 1"_s});
@@ -175,7 +175,7 @@ void TestChainEditor::eachOpeningStartsAfresh() {
 
     const QString gamma = u"gamma@example.com"_s;
     f.fillSelector({gamma});
-    Form3 second(f.state, f.message);
+    ChainEditorDialog second(f.state, f.message);
     QVERIFY(entries(list(second, "List2")).isEmpty());
     QCOMPARE(entries(list(second, "List1")), QStringList{gamma});
 }

@@ -150,7 +150,7 @@ void TestGuiEngineDialogs::os2PauseIsOneWindowHiddenBetweenRuns() {
     QVERIFY(pauses.answered());
     QCOMPARE(shownWindows.size(), 2);
     QCOMPARE(shownWindows.at(0), shownWindows.at(1));
-    const QList<Form13*> kept = f.window.findChildren<Form13*>();
+    const QList<PauseDialog*> kept = f.window.findChildren<PauseDialog*>();
     QCOMPARE(kept.size(), 1);
     QCOMPARE(static_cast<QDialog*>(kept.first()), shownWindows.first());
     QVERIFY(!kept.first()->isVisible());

@@ -1,5 +1,5 @@
-// The header and signature editor Form17 over HEADER.TXT and SIG.TXT in a temporary program
-// directory.
+// The header and signature editor HeaderSignatureDialog over HEADER.TXT and SIG.TXT in a temporary
+// program directory.
 
 #include "core/state/AppState.h"
 #include "gui/dialogs/HeaderSignatureDialog.h"
@@ -87,7 +87,7 @@ class TestHeaderSignature : public QObject {
 
 void TestHeaderSignature::showsItsControls() {
     TextsFixture f;
-    Form17 dialog(f.state, f.prompts);
+    HeaderSignatureDialog dialog(f.state, f.prompts);
     QCOMPARE(dialog.windowTitle(), u"Header/Signature"_s);
     QVERIFY(dialog.isModal());
     QCOMPARE(control<QLabel>(dialog, "Label1")->text(), u"Header"_s);
@@ -132,7 +132,7 @@ void TestHeaderSignature::openingShowsTheText() {
     f.inMemory(file) = inMemory;
     f.write(file, contents);
 
-    Form17 dialog(f.state, f.prompts);
+    HeaderSignatureDialog dialog(f.state, f.prompts);
     QCOMPARE(boxText(dialog, file), shown);
     QCOMPARE(f.inMemory(file), inMemoryAfter);
     for (const QString& other : Files) {
@@ -177,7 +177,7 @@ void TestHeaderSignature::okStoresOnlyChangedTexts() {
     f.write(u"HEADER.TXT"_s, QByteArray("Header\r\n"));
     f.write(u"SIG.TXT"_s, QByteArray("-- \nMe\n"));
 
-    Form17 dialog(f.state, f.prompts);
+    HeaderSignatureDialog dialog(f.state, f.prompts);
     if (newHeader) {
         setBoxText(dialog, u"HEADER.TXT"_s, *newHeader);
     }
@@ -200,7 +200,7 @@ void TestHeaderSignature::clearedTextComesBackAsOneLineEnd() {
     f.state.SignatureText = u"-- \r\nMe\r\n"_s;
     f.write(u"SIG.TXT"_s, QByteArray("-- \r\nMe\r\n"));
     {
-        Form17 dialog(f.state, f.prompts);
+        HeaderSignatureDialog dialog(f.state, f.prompts);
         setBoxText(dialog, u"SIG.TXT"_s, QString());
         press(dialog, "Command1");
     }
@@ -208,7 +208,7 @@ void TestHeaderSignature::clearedTextComesBackAsOneLineEnd() {
     QCOMPARE(f.read(u"SIG.TXT"_s), FileText("\r\n"));
     QCOMPARE(f.read(u"HEADER.TXT"_s), FileText());
 
-    Form17 reopened(f.state, f.prompts);
+    HeaderSignatureDialog reopened(f.state, f.prompts);
     QCOMPARE(boxText(reopened, u"SIG.TXT"_s), u"\n"_s);
     QCOMPARE(f.state.SignatureText, u"\r\n"_s);
 }
@@ -225,7 +225,7 @@ void TestHeaderSignature::cancelChangesNothing() {
     f.state.HeaderText = u"Header\r\n"_s;
     f.write(u"HEADER.TXT"_s, QByteArray("Header\r\n"));
 
-    Form17 dialog(f.state, f.prompts);
+    HeaderSignatureDialog dialog(f.state, f.prompts);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     setBoxText(dialog, u"HEADER.TXT"_s, u"changed"_s);
@@ -245,7 +245,7 @@ void TestHeaderSignature::unwritableFileIsReported() {
     TextsFixture f;
     QVERIFY(QDir(f.directory.path()).mkdir(u"HEADER.TXT"_s));
 
-    Form17 dialog(f.state, f.prompts);
+    HeaderSignatureDialog dialog(f.state, f.prompts);
     setBoxText(dialog, u"HEADER.TXT"_s, u"New header"_s);
     setBoxText(dialog, u"SIG.TXT"_s, u"New signature"_s);
     press(dialog, "Command1");

@@ -18,7 +18,7 @@ const QString Jane = QStringLiteral("Jane Doe <jane@example.org>");
 const QString Bob = QStringLiteral("Bob Roe <bob@example.com>");
 const QString Remailer = QStringLiteral("remailer@example.net");
 
-QListWidget* list(const Form8& dialog) {
+QListWidget* list(const KeyChooserDialog& dialog) {
     return control<QListWidget>(dialog, "List1");
 }
 
@@ -58,7 +58,7 @@ void TestKeyChooser::listsTheUserIdsOfPublicKeys() {
     ChooserFixture f(fileName);
     f.state.SelectedKeyIds = u"alice@example.org"_s;
 
-    Form8 dialog(f.state, f.prompts);
+    KeyChooserDialog dialog(f.state, f.prompts);
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select User ID"));
     QCOMPARE(control<QLabel>(dialog, "Label2")->text(),
@@ -98,7 +98,7 @@ void TestKeyChooser::handsBackTheChoice() {
     QFETCH(QString, selectedKeyIds);
     QFETCH(int, result);
     ChooserFixture f;
-    Form8 dialog(f.state, f.prompts);
+    KeyChooserDialog dialog(f.state, f.prompts);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -127,7 +127,7 @@ void TestKeyChooser::missingKeyListIsReported() {
     state.SelectedKeyIds = QStringLiteral("alice");
     ScriptedPrompts prompts;
 
-    Form8 dialog(state, prompts);
+    KeyChooserDialog dialog(state, prompts);
 
     QCOMPARE(prompts.records.size(), 1);
     QCOMPARE(prompts.records.first().text,
@@ -144,7 +144,7 @@ void TestKeyChooser::missingKeyListIsReported() {
 void TestKeyChooser::callersReplaceTheCaptionLines() {
     ChooserFixture f;
     {
-        Form8 deleting(f.state, f.prompts);
+        KeyChooserDialog deleting(f.state, f.prompts);
         deleting.setCaptionLines(QStringLiteral("Select which user's key to delete"),
                                  QStringLiteral("from your public ring."));
         QCOMPARE(control<QLabel>(deleting, "Label2")->text(),
@@ -155,7 +155,7 @@ void TestKeyChooser::callersReplaceTheCaptionLines() {
     }
     // The next chooser builds its own captions again.
     f.state.SelectedKeyIds = u"bob"_s;
-    Form8 next(f.state, f.prompts);
+    KeyChooserDialog next(f.state, f.prompts);
     QCOMPARE(control<QLabel>(next, "Label2")->text(),
              QStringLiteral("Couldn't find the key for bob."));
     QCOMPARE(control<QLabel>(next, "Label1")->text(),

@@ -55,7 +55,7 @@ void TestForm7Options::showsTheSettings() {
     fixture.state.AddressBookPath = addressBook;
     fixture.state.Os2DelayFlag = os2;
 
-    Form7 dialog(fixture.state, fixture.settings, fixture.prompts);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
     QCOMPARE(control<QLineEdit>(dialog, "Text2")->text(), QStringLiteral("jane@example.org"));
@@ -81,7 +81,7 @@ void TestForm7Options::showsTheSettings() {
 
 void TestForm7Options::addressBookBoxFollowsTheCheckBox() {
     SettingsFixture fixture;
-    Form7 dialog(fixture.state, fixture.settings, fixture.prompts);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
     dialog.show();
     auto* check = control<QCheckBox>(dialog, "Check1");
     auto* path = control<QLineEdit>(dialog, "Text1");
@@ -141,7 +141,7 @@ void TestForm7Options::okWritesEveryKey() {
     SettingsFixture fixture;
     configure(fixture.state);
 
-    Form7 dialog(fixture.state, fixture.settings, fixture.prompts);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
     dialog.show();
     control<QCheckBox>(dialog, "Check1")->setChecked(useBook);
     control<QLineEdit>(dialog, "Text1")->setText(bookPath);
@@ -161,7 +161,7 @@ void TestForm7Options::okWritesEveryKey() {
 void TestForm7Options::fileButtonPicksTheAddressBook() {
     SettingsFixture fixture;
     fixture.state.AddressBookPath = QStringLiteral("/old/book.txt");
-    Form7 dialog(fixture.state, fixture.settings, fixture.prompts);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
     auto* path = control<QLineEdit>(dialog, "Text1");
 
     fixture.prompts.fileAnswers.enqueue(std::nullopt);
@@ -182,7 +182,7 @@ void TestForm7Options::fileButtonPicksTheAddressBook() {
 void TestForm7Options::cancelChangesNothing() {
     SettingsFixture fixture;
     configure(fixture.state);
-    Form7 dialog(fixture.state, fixture.settings, fixture.prompts);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
     dialog.show();
     control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("bob@example.org"));
     control<QCheckBox>(dialog, "Check2")->setChecked(false);
@@ -197,7 +197,7 @@ void TestForm7Options::cancelChangesNothing() {
 
 void TestForm7Options::disabledCancelKeepsTheDialogOpen() {
     SettingsFixture fixture;
-    Form7 dialog(fixture.state, fixture.settings, fixture.prompts);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
     dialog.setCancelEnabled(false);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -48,7 +48,7 @@ class TestMultipleKeys : public QObject {
 
 void TestMultipleKeys::opensEmpty() {
     MultipleKeysFixture f;
-    Form11 dialog(f.state, f.message, f.prompts);
+    MultipleKeysDialog dialog(f.state, f.message, f.prompts);
 
     QCOMPARE(dialog.windowTitle(), u"Encrypt with Multiple Keys"_s);
     QCOMPARE(control<QLabel>(dialog, "Label1")->text(),
@@ -77,7 +77,7 @@ void TestMultipleKeys::okHandsOnTheList() {
     QFETCH(QString, selectedKeyIds);
     MultipleKeysFixture f;
     f.message.setChecked(u"PGPSelf"_s, encryptToSelf);
-    Form11 dialog(f.state, f.message, f.prompts);
+    MultipleKeysDialog dialog(f.state, f.message, f.prompts);
     dialog.show();
 
     control<QLineEdit>(dialog, "Text1")->setText(typed);
@@ -90,7 +90,7 @@ void TestMultipleKeys::okHandsOnTheList() {
 
 void TestMultipleKeys::cancelGivesNull() {
     MultipleKeysFixture f;
-    Form11 dialog(f.state, f.message, f.prompts);
+    MultipleKeysDialog dialog(f.state, f.message, f.prompts);
     dialog.show();
     control<QLineEdit>(dialog, "Text1")->setText(u"bob"_s);
 
@@ -115,7 +115,7 @@ void TestMultipleKeys::listAppendsTheChosenKey() {
     QFETCH(QString, button);
     QFETCH(QString, text);
     MultipleKeysFixture f;
-    Form11 dialog(f.state, f.message, f.prompts);
+    MultipleKeysDialog dialog(f.state, f.message, f.prompts);
     dialog.show();
     control<QLineEdit>(dialog, "Text1")->setText(u"alice"_s);
 

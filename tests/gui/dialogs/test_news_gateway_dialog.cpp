@@ -45,7 +45,7 @@ struct GatewayFixture {
     }
 };
 
-QStringList entries(const Form9& dialog) {
+QStringList entries(const NewsGatewayDialog& dialog) {
     const auto* list = control<QListWidget>(dialog, "List1");
     QStringList texts;
     for (int row = 0; row < list->count(); ++row) {
@@ -88,7 +88,7 @@ void TestGateways::listsTheGateways() {
     QFETCH(QStringList, gateways);
     GatewayFixture f(contents);
 
-    Form9 dialog(f.state, f.message);
+    NewsGatewayDialog dialog(f.state, f.message);
 
     QCOMPARE(dialog.windowTitle(), u"USENET Gateways"_s);
     QCOMPARE(control<QLabel>(dialog, "Label1")->text(),
@@ -111,7 +111,7 @@ void TestGateways::okAppendsTheGatewayToTo() {
     QFETCH(int, row);
     QFETCH(QString, to);
     GatewayFixture f(Gateways);
-    Form9 dialog(f.state, f.message);
+    NewsGatewayDialog dialog(f.state, f.message);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -136,7 +136,7 @@ void TestGateways::cancelReturnsToNone_data() {
 void TestGateways::cancelReturnsToNone() {
     QFETCH(bool, escape);
     GatewayFixture f(Gateways);
-    Form9 dialog(f.state, f.message);
+    NewsGatewayDialog dialog(f.state, f.message);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     clickEntry(dialog, "List1", 0);

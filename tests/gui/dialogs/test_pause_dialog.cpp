@@ -18,7 +18,7 @@ class TestOs2Pause : public QObject {
 };
 
 void TestOs2Pause::showsItsText() {
-    Form13 pause;
+    PauseDialog pause;
     QCOMPARE(pause.windowTitle(), u"OS/2 Pause"_s);
     QCOMPARE(control<QLabel>(pause, "Label1")->text(),
              u"Pausing Nimbrel until PGP completes current activity.  Click the Resume button to "
@@ -28,7 +28,7 @@ void TestOs2Pause::showsItsText() {
 
 void TestOs2Pause::resumeHidesTheWindowForTheNextRun() {
     QWidget owner;
-    QPointer<Form13> pause = new Form13(&owner);
+    QPointer<PauseDialog> pause = new PauseDialog(&owner);
     for (int run = 1; run <= 2; ++run) {
         bool modalWhileShown = false;
         ModalAnswer resume([&](QDialog& shown) {
@@ -44,7 +44,7 @@ void TestOs2Pause::resumeHidesTheWindowForTheNextRun() {
 }
 
 void TestOs2Pause::onlyResumeEndsThePause() {
-    Form13 pause;
+    PauseDialog pause;
     bool openAfterEscape = false;
     ModalAnswer answer([&](QDialog& shown) {
         QTest::keyClick(&shown, Qt::Key_Escape);

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void typeParameters(Form14& window, const QString& parameters) {
+void typeParameters(PgpCommandLineWindow& window, const QString& parameters) {
     auto* text1 = control<QLineEdit>(window, "Text1");
     text1->clear();
     QTest::keyClicks(text1, parameters);
@@ -40,14 +40,14 @@ class TestPgpCommandLine : public QObject {
 
   private:
     std::unique_ptr<PgpFixture> m_pgp;
-    std::unique_ptr<Form14> m_window;
+    std::unique_ptr<PgpCommandLineWindow> m_window;
 };
 
 void TestPgpCommandLine::init() {
     m_pgp = std::make_unique<PgpFixture>();
     QVERIFY(m_pgp->dir.isValid());
-    m_window = std::make_unique<Form14>(m_pgp->state, m_pgp->driver, m_pgp->runner, m_pgp->dialogs,
-                                        m_pgp->prompts);
+    m_window = std::make_unique<PgpCommandLineWindow>(m_pgp->state, m_pgp->driver, m_pgp->runner,
+                                                      m_pgp->dialogs, m_pgp->prompts);
 }
 
 void TestPgpCommandLine::cleanup() {
@@ -126,9 +126,9 @@ void TestPgpCommandLine::os2PauseFollowsTheRun() {
 }
 
 void TestPgpCommandLine::cancelHidesAndKeepsTheParameters() {
-    QPointer<Form14> window = m_window.get();
+    QPointer<PgpCommandLineWindow> window = m_window.get();
     ModalAnswer first([](QDialog& shown) {
-        typeParameters(static_cast<Form14&>(shown), u"-kv Bob"_s);
+        typeParameters(static_cast<PgpCommandLineWindow&>(shown), u"-kv Bob"_s);
         press(shown, "Command2");
     });
     m_window->exec();

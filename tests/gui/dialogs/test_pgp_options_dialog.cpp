@@ -61,7 +61,7 @@ void TestPgpOptions::showsTheSettings() {
     fixture.state.ViaCryptFlag = viaCrypt;
     PlainMessage message;
 
-    Form6 dialog(fixture.state, fixture.settings, message);
+    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("PGP Options"));
     QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), QStringLiteral("/opt/pgp"));
@@ -133,7 +133,7 @@ void TestPgpOptions::okWritesWhatChanged() {
     configure(fixture.state);
     PlainMessage message;
 
-    Form6 dialog(fixture.state, fixture.settings, message);
+    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
     dialog.setCancelEnabled(!cancelDisabled);
     dialog.show();
     control<QLineEdit>(dialog, "Text1")->setText(path);
@@ -160,7 +160,7 @@ void TestPgpOptions::proposesTheBundledLaunchers() {
     fixture.writeDataFile(QStringLiteral("nmpgp.pif"), "launcher\n");
     PlainMessage message;
 
-    Form6 dialog(fixture.state, fixture.settings, message);
+    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
     QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), fixture.state.ProgramDirectory);
     control<QPushButton>(dialog, "Command2")->click();
 
@@ -177,7 +177,7 @@ void TestPgpOptions::viaCryptSetsTheWindowOptions() {
     message.setChecked(PgpMin, true);
     message.setChecked(PgpClose, true);
 
-    Form6 choose(fixture.state, fixture.settings, message);
+    PgpOptionsDialog choose(fixture.state, fixture.settings, message);
     control<QCheckBox>(choose, "Check1")->setChecked(true);
     control<QPushButton>(choose, "Command2")->click();
     QVERIFY(!message.isEnabled(PgpMin) && !message.isEnabled(PgpClose));
@@ -185,7 +185,7 @@ void TestPgpOptions::viaCryptSetsTheWindowOptions() {
 
     // Leaving ViaCrypt makes them available again with whatever check marks they have.
     message.setChecked(PgpClose, true);
-    Form6 leave(fixture.state, fixture.settings, message);
+    PgpOptionsDialog leave(fixture.state, fixture.settings, message);
     QVERIFY(control<QCheckBox>(leave, "Check1")->isChecked());
     control<QCheckBox>(leave, "Check1")->setChecked(false);
     control<QPushButton>(leave, "Command2")->click();
@@ -201,7 +201,7 @@ void TestPgpOptions::cancelChangesNothing() {
     SettingsFixture fixture;
     configure(fixture.state);
     PlainMessage message;
-    Form6 dialog(fixture.state, fixture.settings, message);
+    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
     dialog.show();
     control<QLineEdit>(dialog, "Text1")->setText(QStringLiteral("/elsewhere"));
     control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("bob"));
@@ -219,7 +219,7 @@ void TestPgpOptions::cancelChangesNothing() {
 void TestPgpOptions::disabledCancelKeepsTheDialogOpen() {
     SettingsFixture fixture;
     PlainMessage message;
-    Form6 dialog(fixture.state, fixture.settings, message);
+    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
     dialog.setCancelEnabled(false);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

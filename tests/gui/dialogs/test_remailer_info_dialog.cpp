@@ -1,5 +1,5 @@
-// The finger dialog Form23 against a small finger server on a loopback port, and the assembly of
-// the reply from the socket's notifications.
+// The finger dialog RemailerInfoDialog against a small finger server on a loopback port, and the
+// assembly of the reply from the socket's notifications.
 
 #include "core/finger/FingerReply.h"
 #include "core/state/ProgramConstants.h"
@@ -27,10 +27,10 @@ namespace {
 struct FingerFixture {
     QTemporaryDir directory;
     ScriptedPrompts prompts;
-    std::unique_ptr<Form23> dialog;
+    std::unique_ptr<RemailerInfoDialog> dialog;
 
     explicit FingerFixture(const FingerService& service) {
-        dialog = std::make_unique<Form23>(directory.path(), prompts, service);
+        dialog = std::make_unique<RemailerInfoDialog>(directory.path(), prompts, service);
     }
 
     QString shown() const { return control<QPlainTextEdit>(*dialog, "Text1")->toPlainText(); }
@@ -113,7 +113,7 @@ void TestFinger::piecesBecomeLines() {
 }
 
 void TestFinger::showsTheDialog() {
-    FingerFixture f(Form23::defaultService());
+    FingerFixture f(RemailerInfoDialog::defaultService());
     QCOMPARE(f.dialog->windowTitle(), u"Latest Remailer Information"_s);
     QCOMPARE(control<QPushButton>(*f.dialog, "Command1")->text(), u"Get Info"_s);
     QCOMPARE(control<QPushButton>(*f.dialog, "Command2")->text(), u"Done"_s);
@@ -121,7 +121,7 @@ void TestFinger::showsTheDialog() {
     QVERIFY2(label.contains(u"remailer-info@"_s + FingerHost()), qPrintable(label));
     QVERIFY2(label.contains(u"finger.txt"_s), qPrintable(label));
     QVERIFY(QFontInfo(control<QPlainTextEdit>(*f.dialog, "Text1")->font()).fixedPitch());
-    QCOMPARE(Form23::defaultService().port, 79);
+    QCOMPARE(RemailerInfoDialog::defaultService().port, 79);
 }
 
 void TestFinger::replyIsShownAndSaved_data() {

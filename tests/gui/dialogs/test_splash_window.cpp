@@ -1,4 +1,4 @@
-// The splash window Form12, and start-up showing and removing it.
+// The splash window SplashWindow, and start-up showing and removing it.
 #include "core/commands/ProgramHome.h"
 #include "core/commands/Startup.h"
 #include "core/mail/SmtpClient.h"
@@ -114,7 +114,7 @@ void TestSplash::initTestCase() {
 }
 
 void TestSplash::hasItsTitleAndPicture() {
-    Form12 splash;
+    SplashWindow splash;
     QCOMPARE(splash.windowTitle(), u"Loading Nimbrel..."_s);
     const QLabel* picture = control<QLabel>(splash, "Picture1");
     QVERIFY(!picture->pixmap().isNull());

@@ -20,13 +20,13 @@ const QByteArray ThreeRecords =
     "Mutt\nmutt\nTo:\nCc:\nBcc:\nSubject:\nFrom:\nReply-To:\n";
 
 // A transfer options dialog over a throwaway program directory.
-struct Form5Fixture {
+struct TransferOptionsFixture {
     SettingsFixture settings;
     PlainMessage message;
     ScriptedWindowSystem windows;
     RecordingHelpViewer help;
 
-    explicit Form5Fixture(const QByteArray& emailTxt = ThreeRecords) {
+    explicit TransferOptionsFixture(const QByteArray& emailTxt = ThreeRecords) {
         if (!emailTxt.isNull()) {
             settings.writeDataFile(QStringLiteral("EMAIL.TXT"), emailTxt);
         }
@@ -37,17 +37,17 @@ struct Form5Fixture {
         state.TransferScript = QStringLiteral("to,tab,subject,msg");
     }
 
-    std::unique_ptr<Form5> open() {
-        return std::make_unique<Form5>(settings.state, settings.settings, settings.prompts, message,
-                                       windows, help);
+    std::unique_ptr<TransferOptionsDialog> open() {
+        return std::make_unique<TransferOptionsDialog>(settings.state, settings.settings,
+                                                       settings.prompts, message, windows, help);
     }
 };
 
-QList<QPushButton*> recordButtons(const Form5& dialog) {
+QList<QPushButton*> recordButtons(const TransferOptionsDialog& dialog) {
     return dialog.findChildren<QPushButton*>(QStringLiteral("Command5"));
 }
 
-QStringList headerTexts(const Form5& dialog) {
+QStringList headerTexts(const TransferOptionsDialog& dialog) {
     QStringList texts;
     for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"}) {
         texts.append(control<QLineEdit>(dialog, name)->text());
@@ -73,7 +73,7 @@ class TestForm5TransferOptions : public QObject {
 };
 
 void TestForm5TransferOptions::showsTheSettings() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     const auto dialog = fixture.open();
 
     QCOMPARE(dialog->windowTitle(), QStringLiteral("E-mail Transfer Options"));
@@ -93,7 +93,7 @@ void TestForm5TransferOptions::showsTheSettings() {
 }
 
 void TestForm5TransferOptions::recordButtonsComeFromEmailTxt() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     const auto dialog = fixture.open();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -119,7 +119,7 @@ void TestForm5TransferOptions::recordButtonsComeFromEmailTxt() {
 }
 
 void TestForm5TransferOptions::recordButtonFillsTitleAndHeaders() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     const auto dialog = fixture.open();
     dialog->show();
 
@@ -143,7 +143,7 @@ void TestForm5TransferOptions::recordButtonFillsTitleAndHeaders() {
 }
 
 void TestForm5TransferOptions::missingEmailTxtIsReported() {
-    Form5Fixture fixture{QByteArray()};
+    TransferOptionsFixture fixture{QByteArray()};
     const auto dialog = fixture.open();
 
     QCOMPARE(fixture.settings.prompts.messageTexts(),
@@ -188,7 +188,7 @@ void TestForm5TransferOptions::okWritesWhatChanged() {
     QFETCH(QStringList, headers);
     QFETCH(QString, script);
     QFETCH(QStringList, stored);
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     // Rows as a previous layout left them: OK lays them out again in any case.
     for (int row = 1; row <= 6; ++row) {
         fixture.message.setHeaderCaption(row, QStringLiteral("old"));
@@ -219,7 +219,7 @@ void TestForm5TransferOptions::okWritesWhatChanged() {
 }
 
 void TestForm5TransferOptions::windowListHoldsTheTitledWindows() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     fixture.windows.addWindow(QStringLiteral("Inbox - Thunderbird"));
     fixture.windows.addWindow(QString());
     fixture.windows.addWindow(QStringLiteral("Terminal"));
@@ -244,7 +244,7 @@ void TestForm5TransferOptions::windowListHoldsTheTitledWindows() {
 }
 
 void TestForm5TransferOptions::windowListFailureLeavesTheListEmpty() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     fixture.windows.addWindow(QStringLiteral("Terminal"));
     fixture.windows.error = QStringLiteral("Cannot open the X display \"\"");
     const auto dialog = fixture.open();
@@ -257,7 +257,7 @@ void TestForm5TransferOptions::windowListFailureLeavesTheListEmpty() {
 }
 
 void TestForm5TransferOptions::helpOpensTheTransferTopic() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     const auto dialog = fixture.open();
     control<QPushButton>(*dialog, "Command3")->click();
 
@@ -269,7 +269,7 @@ void TestForm5TransferOptions::helpOpensTheTransferTopic() {
 }
 
 void TestForm5TransferOptions::disabledCancelKeepsTheDialogOpen() {
-    Form5Fixture fixture;
+    TransferOptionsFixture fixture;
     const auto dialog = fixture.open();
     dialog->setCancelEnabled(false);
     dialog->show();

@@ -32,7 +32,7 @@ class TestForm1Commands : public QObject {
 
   private slots:
     void init() {
-        m_bench = std::make_unique<Form1Bench>(
+        m_bench = std::make_unique<MainWindowBench>(
             [](AppState& state) { state.ProgramDirectory = QStringLiteral("/opt/nimbrel-home"); });
         // Fills the selector from the remailer list, as start-up's menu options do.
         trigger("RemailersCP");
@@ -405,7 +405,7 @@ class TestForm1Commands : public QObject {
         m_bench->state.ServerName = QStringLiteral("127.0.0.1");
         m_bench->state.SmtpPort = server.serverPort();
         SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
-        Form1Parts parts;
+        MainWindowParts parts;
         parts.encryptor = &m_bench->encryptor;
         parts.smtp = &smtp;
         m_bench->window.attachParts(parts);
@@ -446,7 +446,7 @@ class TestForm1Commands : public QObject {
         m_bench->state.ServerName = QStringLiteral("127.0.0.1");
         m_bench->state.SmtpPort = server.serverPort();
         SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
-        Form1Parts parts;
+        MainWindowParts parts;
         parts.encryptor = &m_bench->encryptor;
         parts.smtp = &smtp;
         m_bench->window.attachParts(parts);
@@ -459,7 +459,7 @@ class TestForm1Commands : public QObject {
         m_bench->window.setToText(QStringLiteral("r@dest.example"));
         m_bench->window.setBodyText(QStringLiteral("Hello.\r\n"));
         prepareRemailerBuild(m_bench->window, m_bench->dialogs, m_bench->encryptor,
-                             Form1Bench::remailer(), cancelAdvancedOptions, refuseEncryption);
+                             MainWindowBench::remailer(), cancelAdvancedOptions, refuseEncryption);
         trigger("TransferAS");
 
         QTRY_VERIFY(!smtp.isBusy());
@@ -469,7 +469,7 @@ class TestForm1Commands : public QObject {
 
     void exitClosesTheWindow() {
         SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
-        Form1Parts parts;
+        MainWindowParts parts;
         parts.smtp = &smtp;
         m_bench->window.attachParts(parts);
         m_bench->window.show();
@@ -500,7 +500,7 @@ class TestForm1Commands : public QObject {
     QAction* action(const char* name) const { return action(QLatin1String(name)); }
     void trigger(const char* name) { action(name)->trigger(); }
 
-    std::unique_ptr<Form1Bench> m_bench;
+    std::unique_ptr<MainWindowBench> m_bench;
     QString m_dialogTitle;
 };
 

@@ -141,8 +141,8 @@ class TestForm1Menus : public QObject {
     void init() {
         m_state = std::make_unique<AppState>();
         m_dialogs = std::make_unique<ScriptedEngineDialogs>(*m_state);
-        m_window = std::make_unique<Form1>(
-            Form1Services{*m_state, m_prompts, m_clipboard, m_help, *m_dialogs});
+        m_window = std::make_unique<MainWindow>(
+            MainWindowServices{*m_state, m_prompts, m_clipboard, m_help, *m_dialogs});
     }
     void cleanup() { m_window.reset(); }
 
@@ -191,7 +191,7 @@ class TestForm1Menus : public QObject {
         QCOMPARE(m_window->webItem(2), second);
         QCOMPARE(m_window->menuAction(QStringLiteral("WebMenu"))->menu()->actions().last(), second);
         QList<int> chosen;
-        connect(m_window.get(), &Form1::webItemTriggered, this,
+        connect(m_window.get(), &MainWindow::webItemTriggered, this,
                 [&chosen](int index) { chosen.append(index); });
         second->trigger();
         QCOMPARE(chosen, QList<int>{2});
@@ -225,7 +225,7 @@ class TestForm1Menus : public QObject {
     MemoryClipboard m_clipboard;
     RecordingHelpViewer m_help;
     std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
-    std::unique_ptr<Form1> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 QTEST_MAIN(TestForm1Menus)

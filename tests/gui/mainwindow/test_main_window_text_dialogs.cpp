@@ -24,8 +24,8 @@ class TestForm1TextDialogs : public QObject {
     void init() {
         QVERIFY(m_directory.isValid());
         m_state.ProgramDirectory = m_directory.path();
-        m_window = std::make_unique<Form1>(
-            Form1Services{m_state, m_prompts, m_clipboard, m_help, m_dialogs});
+        m_window = std::make_unique<MainWindow>(
+            MainWindowServices{m_state, m_prompts, m_clipboard, m_help, m_dialogs});
         m_window->attachParts({});
     }
     void cleanup() { m_window.reset(); }
@@ -79,7 +79,7 @@ class TestForm1TextDialogs : public QObject {
     MemoryClipboard m_clipboard;
     RecordingHelpViewer m_help;
     ScriptedEngineDialogs m_dialogs{m_state};
-    std::unique_ptr<Form1> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 QTEST_MAIN(TestForm1TextDialogs)

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Mailer = u"New Message"_s;
-const QString Remailer = Form1Bench::remailer();
+const QString Remailer = MainWindowBench::remailer();
 
 }  // namespace
 
@@ -31,7 +31,7 @@ class TestForm1Transfer : public QObject {
 
   private slots:
     void init() {
-        m_bench = std::make_unique<Form1Bench>([](AppState& state) {
+        m_bench = std::make_unique<MainWindowBench>([](AppState& state) {
             state.MailerWindowTitle = Mailer;
             state.MailHeader1 = u"To:"_s;
             state.MailHeader2 = u"Subject:"_s;
@@ -42,7 +42,7 @@ class TestForm1Transfer : public QObject {
         m_windows->addWindow(Mailer);
         m_handOver = std::make_unique<MailHandOver>(MailHandOver::Services{
             m_bench->state, m_bench->window, m_bench->clipboard, *m_windows, m_bench->prompts});
-        Form1Parts parts;
+        MainWindowParts parts;
         parts.encryptor = &m_bench->encryptor;
         parts.windows = m_windows.get();
         parts.mailHandOver = m_handOver.get();
@@ -95,7 +95,7 @@ class TestForm1Transfer : public QObject {
   private:
     void trigger(const char* name) { m_bench->window.menuAction(QLatin1String(name))->trigger(); }
 
-    std::unique_ptr<Form1Bench> m_bench;
+    std::unique_ptr<MainWindowBench> m_bench;
     std::unique_ptr<ScriptedWindowSystem> m_windows;
     std::unique_ptr<MailHandOver> m_handOver;
 };

@@ -48,16 +48,16 @@ class TestForm1Web : public QObject {
         state.UrlStart = u"^l"_s;
         state.UrlEnd = u"~"_s;
         m_dialogs = std::make_unique<ScriptedEngineDialogs>(state);
-        m_window = std::make_unique<Form1>(
-            Form1Services{state, m_fixture->prompts, m_clipboard, m_help, *m_dialogs});
-        m_menu = std::make_unique<Form1WebMenu>(*m_window);
+        m_window = std::make_unique<MainWindow>(
+            MainWindowServices{state, m_fixture->prompts, m_clipboard, m_help, *m_dialogs});
+        m_menu = std::make_unique<WebMenu>(*m_window);
         m_clipboard.clear();
         m_windows = ScriptedWindowSystem();
         m_windows.clipboard = &m_clipboard;
         m_browser = m_windows.addWindow(u"Browser - [Home]"_s);
         m_pages = std::make_unique<WebPages>(WebPages::Services{state, *m_menu, m_fixture->prompts,
                                                                 m_clipboard, m_windows, m_starter});
-        Form1Parts parts;
+        MainWindowParts parts;
         parts.settings = &m_fixture->settings;
         parts.web = m_pages.get();
         m_window->attachParts(parts);
@@ -132,8 +132,8 @@ class TestForm1Web : public QObject {
     NoBrowserStart m_starter;
     WindowId m_browser = 0;
     std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
-    std::unique_ptr<Form1> m_window;
-    std::unique_ptr<Form1WebMenu> m_menu;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WebMenu> m_menu;
     std::unique_ptr<WebPages> m_pages;
 };
 

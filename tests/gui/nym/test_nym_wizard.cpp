@@ -33,7 +33,7 @@ const QString Body = u"Hello server."_s + CRLF;
 struct Fixture {
     PgpFixture pgp;
     RecordingHelpViewer help;
-    Form1 window{{pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs}};
+    MainWindow window{{pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs}};
     PgpDriver driver{pgp.state, window, pgp.dialogs, pgp.prompts, pgp.clipboard, pgp.runner};
     ScriptedEncryptor encryptor{window};
     SettingsStore settings{pgp.state, pgp.prompts};

@@ -3,10 +3,10 @@
 #include "gui/nym/NymWizardPage.h"
 
 // Step 1: the nym (Text2) and its expanded form (Text1), stored when Next is pressed.
-class Form18 : public NymWizardStep {
+class NymNamePage : public NymWizardPage {
     Q_OBJECT
   public:
-    explicit Form18(NymWizard& wizard);
+    explicit NymNamePage(NymWizard& wizard);
 
   protected:
     bool goOn() override;

@@ -1,12 +1,12 @@
-#include "gui/nym/NymNymPage.h"
+#include "gui/nym/NymNamePage.h"
 
 #include "core/nym/NymAccount.h"
 #include "core/state/ProgramConstants.h"
 
 #include <QLineEdit>
 
-Form18::Form18(NymWizard& wizard)
-    : NymWizardStep(wizard, "Form18", QStringLiteral("Creating a Nym - Step 1"),
+NymNamePage::NymNamePage(NymWizard& wizard)
+    : NymWizardPage(wizard, "Form18", QStringLiteral("Creating a Nym - Step 1"),
                     NymStep::ReplyAddress) {
     paragraph("Label1", QStringLiteral("A nym is an alias address at ") + NymServerHost() +
                             QStringLiteral(".  Mail sent to the nym's address is encrypted by "
@@ -18,6 +18,6 @@ Form18::Form18(NymWizard& wizard)
     addButtons();
 }
 
-bool Form18::goOn() {
+bool NymNamePage::goOn() {
     return m_wizard.account().StoreNym(Text2->text(), Text1->text());
 }
