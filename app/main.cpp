@@ -38,6 +38,8 @@
 #include "platform/ProgramPaths.h"
 #include "platform/x11/X11WindowSystem.h"
 
+using namespace nimbrel;
+
 namespace {
 
 // Start-up with its splash window is over by then, and the window has been drawn.

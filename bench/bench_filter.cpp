@@ -8,6 +8,8 @@
 
 #include <array>
 
+using namespace nimbrel;
+
 namespace {
 
 constexpr int RemailerCount = 1000;

@@ -21,6 +21,8 @@
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
+
 namespace {
 
 constexpr int HopCount = 5;

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace nimbrel;
+
 namespace {
 
 using namespace Qt::StringLiterals;

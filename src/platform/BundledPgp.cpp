@@ -6,6 +6,8 @@
 
 #include "platform/ProgramPaths.h"
 
+namespace nimbrel {
+
 namespace {
 
 const QString LauncherName = QStringLiteral("nmpgp.pif");
@@ -54,3 +56,5 @@ QString bundledPgpProgram(const QString& executableDirectory) {
     }
     return QString();
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // The PGP program that comes with Nimbrel: the launchers nmpgp.pif and nmpgpx.pif, which start
 // the front end nimbrel-pgp.
 
@@ -23,3 +25,5 @@ QString firstFolderWithLaunchers(const QStringList& candidates);
 // folder) or in the build's tools/nimbrel-pgp folder; "" when there is none. The launchers take
 // it from the environment variable NIMBREL_PGP, which a caller can set for the child.
 QString bundledPgpProgram(const QString& executableDirectory);
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+namespace nimbrel {
+
 QStringList splitCommandLine(const QString& commandLine) {
     QStringList arguments;
     QString current;
@@ -116,3 +118,5 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
     exit.exitCode = process.exitCode();
     return exit;
 }
+
+}  // namespace nimbrel

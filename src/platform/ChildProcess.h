@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // Child processes: a command line is split into the program and its arguments and started
 // directly, never through a shell, so no text inside it can start another command.
 
@@ -45,3 +47,5 @@ class SystemChildProcessRunner : public ChildProcessRunner {
     ChildExit WaitForChild(const QString& commandLine, int windowStyle,
                            const QString& outputFile = QString()) override;
 };
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // The system clipboard, text only.
 class Clipboard {
   public:
@@ -22,3 +24,5 @@ class MemoryClipboard : public Clipboard {
   private:
     QString m_text;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <cmath>
 
+namespace nimbrel {
+
 EventWait::EventWait(std::function<bool()> done) : m_done(std::move(done)) {}
 
 void EventWait::check() {
@@ -48,3 +50,5 @@ void pauseSeconds(double seconds) {
     waitUntil(QDeadlineTimer(std::chrono::milliseconds(std::llround(seconds * 1000.0)),
                              Qt::PreciseTimer));
 }
+
+}  // namespace nimbrel

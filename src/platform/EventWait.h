@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 
+namespace nimbrel {
+
 // Waits that keep the program responsive: each runs a nested event loop that ends on the awaited
 // signal or on a timer, so nothing spins and the window keeps handling events meanwhile.
 class EventWait {
@@ -38,3 +40,5 @@ void pauseSeconds(double seconds);
 
 // Waits until a monotonic deadline has passed; returns at once when it already has.
 void waitUntil(QDeadlineTimer deadline);
+
+}  // namespace nimbrel

@@ -1,5 +1,7 @@
 #include "platform/FailureReport.h"
 
+namespace nimbrel {
+
 RuntimeFailure::RuntimeFailure(QString description)
     : m_description(std::move(description)), m_what(m_description.toStdString()) {}
 
@@ -13,3 +15,5 @@ void reportFailure(Prompts& prompts, const QString& description, const QString& 
     prompts.messageBox(failureText(description, routine, sentence), programTitle(), icon,
                        PromptButtons::Ok);
 }
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+namespace nimbrel {
+
 // A run-time failure inside a command. Commands let it travel to their single report point,
 // where its description opens the error box ("File not found error in the load routine. ...").
 class RuntimeFailure : public std::exception {
@@ -28,3 +30,5 @@ QString failureText(const QString& description, const QString& routine, const QS
 // Shows the failure box with the program's title and an OK button.
 void reportFailure(Prompts& prompts, const QString& description, const QString& routine,
                    const QString& sentence, PromptIcon icon = PromptIcon::Exclamation);
+
+}  // namespace nimbrel

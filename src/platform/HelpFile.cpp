@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace nimbrel {
+
 HelpFile HelpFile::parse(const QString& text) {
     static const QRegularExpression topicLine(QStringLiteral("^\\.topic\\s+(\\d+)\\s*(.*)$"));
     HelpFile file;
@@ -47,3 +49,5 @@ const HelpTopic* HelpFile::topic(int context) const {
     }
     return nullptr;
 }
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace nimbrel {
+
 // The program's help file: plain text in topics. A line ".topic N Title" starts the topic with
 // context number N; the first topic is the contents. Lines before the first topic are ignored.
 struct HelpTopic {
@@ -27,3 +29,5 @@ class HelpFile {
   private:
     QList<HelpTopic> m_topics;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace nimbrel {
+
 // What the help viewer is asked to show: the contents topic, or one topic by its context number.
 enum class HelpCommand { Context = 1, Contents = 3 };
 
@@ -28,3 +30,5 @@ class RecordingHelpViewer : public HelpViewer {
         requests.append({helpFile, command, context});
     }
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+namespace nimbrel {
+
 namespace {
 
 struct KeyName {
@@ -263,3 +265,5 @@ QString keyStrokeText(const KeyStroke& stroke) {
     const char32_t character = stroke.character;
     return text + QString::fromUcs4(&character, 1);
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace nimbrel {
+
 // Keystroke strings as the user writes them in the transfer script and the Web settings:
 //   ^ Ctrl, % Alt, + Shift for the next key, or for every key of a group in parentheses: "+(ab)"
 //   ~ Enter
@@ -67,3 +69,5 @@ QString keyStrokeText(const KeyStroke& stroke);
 
 // The name of a named key as written here ("Tab", "PageDown", "F12").
 QString namedKeyText(NamedKey key);
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <optional>
 
+namespace nimbrel {
+
 // The file is handled as bytes, line by line, each line keeping its own line end: a write
 // changes only the line of its key (or adds one), so bytes the program does not understand and
 // the user's own layout survive untouched.
@@ -179,3 +181,5 @@ bool writeString(const QString& filePath, const QString& section, const QString&
 }
 
 }  // namespace ProfileFile
+
+}  // namespace nimbrel

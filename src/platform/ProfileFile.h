@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // INI-style profile files with the observable behaviour of the classic profile functions:
 // section and key names match case-insensitively and the first match wins, values come back
 // trimmed, a missing or unreadable file reads as empty, a write replaces an existing key in its
@@ -21,3 +23,5 @@ bool writeString(const QString& filePath, const QString& section, const QString&
                  const QString& value);
 
 }  // namespace ProfileFile
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+namespace nimbrel {
+
 namespace {
 
 QString xdgFolder(const char* variable, const QString& fallbackBelowHome) {
@@ -62,3 +64,5 @@ QString joinPath(const QString& directory, const QString& name) {
 bool hasDrive(const QString& path) {
     return QDir::isAbsolutePath(path);
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // Where the program keeps its data files and its settings file.
 //
 // The program directory holds the data files (CPMAILERS.TXT, PUBKEYS.OUT, smtplog.txt, ...).
@@ -35,3 +37,5 @@ QString joinPath(const QString& directory, const QString& name);
 
 // Stands for "the name contains a drive": an absolute path on this system.
 bool hasDrive(const QString& path);
+
+}  // namespace nimbrel

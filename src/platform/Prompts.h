@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace nimbrel {
+
 // Every message box, input box and file dialog of the program goes through this interface, so
 // the program's texts can be checked without a screen and the GUI can show the real thing.
 
@@ -37,3 +39,5 @@ class Prompts {
 inline QString programTitle() {
     return QStringLiteral("Nimbrel");
 }
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace nimbrel {
+
 namespace {
 
 // A name that the resolver has not answered for by then counts as unresolvable.
@@ -221,3 +223,5 @@ int TcpClientSocket::errorNumber(QAbstractSocket::SocketError error) {
             return NetworkDown;
     }
 }
+
+}  // namespace nimbrel

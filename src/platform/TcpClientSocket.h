@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace nimbrel {
+
 // A failure of the socket, with its error number and the platform's description.
 class TcpSocketError : public RuntimeFailure {
   public:
@@ -113,3 +115,5 @@ class TcpClientSocket : public QObject {
     bool m_errorReported = false;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include "platform/FailureReport.h"
 
+namespace nimbrel {
+
 void WindowSystem::activateWindow(const QString& title) {
     const TopLevelWindowList list = topLevelWindows();
     if (!list.ok()) {
@@ -16,3 +18,5 @@ void WindowSystem::activateWindow(const QString& title) {
     // The description a program gets when it asks to activate a title no window has.
     throw RuntimeFailure(QStringLiteral("Invalid procedure call or argument"));
 }
+
+}  // namespace nimbrel

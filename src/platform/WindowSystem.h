@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <optional>
 
+namespace nimbrel {
+
 // Native identifier of another program's top-level window (an X11 window id).
 using WindowId = quint64;
 
@@ -58,3 +60,5 @@ class WindowSystem {
     // has that title or the list cannot be read.
     void activateWindow(const QString& title);
 };
+
+}  // namespace nimbrel

@@ -15,6 +15,7 @@
 #include "tests/support/GnupgHome.h"
 #include "tests/support/XvfbServer.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

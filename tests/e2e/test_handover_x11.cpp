@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestNymGnupg : public QObject {

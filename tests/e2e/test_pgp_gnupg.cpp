@@ -15,6 +15,7 @@
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 // The driver against the real front end: the launchers start nimbrel-pgp, which works on a

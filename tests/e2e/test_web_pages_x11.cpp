@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "platform/BundledPgp.h"
 
+using namespace nimbrel;
+
 namespace {
 
 bool makeFile(const QString& path, bool executable) {

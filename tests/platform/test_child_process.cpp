@@ -6,6 +6,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestChildProcess : public QObject {

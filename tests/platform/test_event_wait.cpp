@@ -6,6 +6,8 @@
 #include "platform/FailureReport.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
+
 class TestEventWait : public QObject {
     Q_OBJECT
   private slots:

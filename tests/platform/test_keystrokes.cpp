@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 QString describe(const KeystrokeParse& parse) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

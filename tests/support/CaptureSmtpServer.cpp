@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+namespace nimbrel {
+
 namespace {
 
 quint16 freeLoopbackPort() {
@@ -98,3 +100,5 @@ void CaptureSmtpServer::stop() {
         m_server.waitForFinished(5000);
     }
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QString>
 
+namespace nimbrel {
+
 // A real SMTP server for tests: aiosmtpd on a free loopback port, with the capture handler of
 // tests/fixtures that stores each message byte for byte and its envelope beside it.
 class CaptureSmtpServer {
@@ -27,3 +29,5 @@ class CaptureSmtpServer {
     QProcess m_server;
     quint16 m_port = 0;
 };
+
+}  // namespace nimbrel

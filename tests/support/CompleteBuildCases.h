@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QTest>
 
+namespace nimbrel {
+
 // The three ways an "Append and ..." command can find its chain build: complete, stopped by a
 // cancelled dialog, or with a layer that was not encrypted. The commands go on only after the
 // first.
@@ -39,3 +41,5 @@ inline void prepareRemailerBuild(MainWindow& window, ScriptedEngineDialogs& dial
         encryptor.refuse = {remailer};
     }
 }
+
+}  // namespace nimbrel

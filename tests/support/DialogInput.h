@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace nimbrel {
+
 // A user's mouse and keys on the engine's dialogs, addressed by control names.
 
 inline void press(const QWidget& dialog, const char* button) {
@@ -34,3 +36,5 @@ inline void cancel(QWidget& dialog, const char* cancelButton, bool escape) {
         press(dialog, cancelButton);
     }
 }
+
+}  // namespace nimbrel

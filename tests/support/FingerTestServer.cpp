@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <memory>
 
+namespace nimbrel {
+
 namespace {
 
 constexpr int PieceIntervalMs = 5;
@@ -60,3 +62,5 @@ void FingerTestServer::onNewConnection() {
         timer->start(PieceIntervalMs);
     });
 }
+
+}  // namespace nimbrel

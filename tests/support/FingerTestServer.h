@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTcpServer>
 
+namespace nimbrel {
+
 // A small finger server for the tests on a loopback port: for each connection it reads the query
 // line, answers with the next reply of its list, written in pieces a few milliseconds apart so
 // that they reach the client in separate reads, and closes.
@@ -35,3 +37,5 @@ class FingerTestServer : public QObject {
     QTcpServer m_server;
     int m_connections = 0;
 };
+
+}  // namespace nimbrel

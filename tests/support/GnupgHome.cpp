@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+namespace nimbrel {
+
 GnupgHome::GnupgHome() : m_dir(QStringLiteral("/tmp/nmgpg-XXXXXX")) {}
 
 GnupgHome::~GnupgHome() {
@@ -63,3 +65,5 @@ bool GnupgHome::addUserId(const QString& fingerprint, const QString& userId) con
                 QStringLiteral("loopback"), QStringLiteral("--quick-add-uid"), fingerprint,
                 userId}) == 0;
 }
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+namespace nimbrel {
+
 // A throwaway GnuPG home for tests: a short folder under /tmp (gpg-agent's socket path must stay
 // short), keys made without pass phrases, and the agent stopped when the home goes away.
 class GnupgHome {
@@ -33,3 +35,5 @@ class GnupgHome {
   private:
     QTemporaryDir m_dir;
 };
+
+}  // namespace nimbrel

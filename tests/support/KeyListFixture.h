@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace nimbrel {
+
 // A program directory holding a key list in PGP 2.x's "-kv" layout: a heading, keys of 1024 and
 // 512 bits, a further user ID, a secret key and a key whose user ID has no address.
 struct KeyListFixture {
@@ -29,3 +31,5 @@ struct KeyListFixture {
 
     QString path() const { return directory.path(); }
 };
+
+}  // namespace nimbrel

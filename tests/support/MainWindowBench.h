@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace nimbrel {
+
 // The real main window over scripted services, with one remailer that offers PGP in its list
 // and a scripted encryptor attached. prepare adjusts the state before the window is made.
 struct MainWindowBench {
@@ -43,3 +45,5 @@ struct MainWindowBench {
         return prepared;
     }
 };
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <functional>
 
+namespace nimbrel {
+
 // Answers the next modal dialogs that open, one answer each, in order: once a dialog is shown,
 // its answer runs inside the event loop of the dialog's exec(), so a test can press its buttons
 // as a user would.
@@ -44,3 +46,5 @@ class ModalAnswer : public QObject {
   private:
     QQueue<Answer> m_answers;
 };
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QtTest>
 
+namespace nimbrel {
+
 ChildExit RecordingRunner::WaitForChild(const QString& commandLine, int windowStyle,
                                         const QString& outputFile) {
     commandLines.append(commandLine);
@@ -112,3 +114,5 @@ QByteArray PgpFixture::dearmoured(const QString& armouredBody) {
     }
     return QByteArray::fromBase64(data);
 }
+
+}  // namespace nimbrel

@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+namespace nimbrel {
+
 // Starts the real child processes and remembers each command line it was given.
 class RecordingRunner : public ChildProcessRunner {
   public:
@@ -56,3 +58,5 @@ struct PgpFixture {
 
 // The listing the stand-in prints for "-kv" and that the fixture puts into PUBKEYS.OUT.
 QByteArray standInListing();
+
+}  // namespace nimbrel

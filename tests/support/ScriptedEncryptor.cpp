@@ -3,6 +3,8 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
+namespace nimbrel {
+
 QString ScriptedEncryptor::armoured(const QString& userIds, const QString& body) {
     return QStringLiteral("-----BEGIN TEST PGP to ") + userIds + QStringLiteral("-----") + CRLF +
            body + QStringLiteral("-----END-----") + CRLF;
@@ -16,3 +18,5 @@ bool ScriptedEncryptor::EncryptMessage(const QString& userIds, const QString& op
     m_message.setBodyText(armoured(userIds, m_message.bodyText()));
     return true;
 }
+
+}  // namespace nimbrel

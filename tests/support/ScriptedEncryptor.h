@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace nimbrel {
+
 class MessageModel;
 
 // MessageEncryptor for tests: records each call and wraps the whole body in a readable stand-in
@@ -32,3 +34,5 @@ class ScriptedEncryptor : public MessageEncryptor {
   private:
     MessageModel& m_message;
 };
+
+}  // namespace nimbrel

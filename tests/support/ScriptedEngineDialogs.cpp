@@ -3,6 +3,8 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
+namespace nimbrel {
+
 ScriptedEngineDialogs::ScriptedEngineDialogs(AppState& state, MessageModel* message)
     : m_state(state), m_message(message) {}
 
@@ -103,3 +105,5 @@ void ScriptedEngineDialogs::showMultipleKeys() {
 void ScriptedEngineDialogs::showOs2Pause() {
     shown.append(Dialog::Os2Pause);
 }
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace nimbrel {
+
 class MessageModel;
 struct AppState;
 
@@ -66,3 +68,5 @@ class ScriptedEngineDialogs : public EngineDialogs {
     QQueue<Answer> m_keyChooser;
     QQueue<Answer> m_multipleKeys;
 };
+
+}  // namespace nimbrel

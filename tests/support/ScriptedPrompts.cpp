@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedPrompts.h"
 
+namespace nimbrel {
+
 namespace {
 
 PromptAnswer firstButton(PromptButtons buttons) {
@@ -69,3 +71,5 @@ QStringList ScriptedPrompts::messageTexts() const {
     }
     return texts;
 }
+
+}  // namespace nimbrel

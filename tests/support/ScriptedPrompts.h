@@ -5,6 +5,8 @@
 #include <QList>
 #include <QQueue>
 
+namespace nimbrel {
+
 // Prompts for tests: records every request and answers from queues the test fills. When a queue
 // is empty, a message box answers with its first button and the other requests are cancelled.
 class ScriptedPrompts : public Prompts {
@@ -36,3 +38,5 @@ class ScriptedPrompts : public Prompts {
     // Texts of the message boxes shown so far, in order.
     QStringList messageTexts() const;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <cstring>
 
+namespace nimbrel {
+
 namespace {
 
 QByteArray standardReply(const QByteArray& verb) {
@@ -164,3 +166,5 @@ void ScriptedSmtpServer::send(const QByteArray& bytes) {
         m_client->flush();
     }
 }
+
+}  // namespace nimbrel

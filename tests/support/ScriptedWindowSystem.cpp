@@ -3,6 +3,8 @@
 #include "platform/FailureReport.h"
 #include "platform/Keystrokes.h"
 
+namespace nimbrel {
+
 WindowId ScriptedWindowSystem::addWindow(const QString& title) {
     const WindowId id = WindowId(windows.size()) + 1;
     windows.append({id, title});
@@ -44,3 +46,5 @@ void ScriptedWindowSystem::failIfAsked() const {
         throw RuntimeFailure(error);
     }
 }
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace nimbrel {
+
 // A desktop for tests: the windows the test put there, or a failure when error is set. It
 // records what it is asked to do, as "focus 2", "raise 2" and "keys ^v"; with a clipboard
 // attached, each "keys" entry also notes what the clipboard held: "keys ^v [To text]".
@@ -27,3 +29,5 @@ class ScriptedWindowSystem : public WindowSystem {
   private:
     void failIfAsked() const;
 };
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+namespace nimbrel {
+
 SettingsFixture::SettingsFixture() {
     state.ProgramDirectory = directory.path();
     state.SettingsFilePath = joinPath(directory.path(), state.SettingsFileName);
@@ -36,3 +38,5 @@ void SettingsFixture::writeDataFile(const QString& name, const QByteArray& conte
         qFatal("cannot write the test file %s", qPrintable(name));
     }
 }
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+namespace nimbrel {
+
 // A throwaway program directory whose settings file the store writes, for tests that check
 // which keys a command stores.
 struct SettingsFixture {
@@ -22,3 +24,5 @@ struct SettingsFixture {
     // Writes a file into the program directory.
     void writeDataFile(const QString& name, const QByteArray& content) const;
 };
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace nimbrel {
+
 SmtpTestDialogue::SmtpTestDialogue(std::unique_ptr<TcpClientSocket> socket) {
     if (!server.listen()) {
         qFatal("the scripted SMTP server cannot listen on loopback");
@@ -51,3 +53,5 @@ QList<QByteArray> SmtpTestDialogue::commands() const {
 QString SmtpTestDialogue::logPath() const {
     return joinPath(state.ProgramDirectory, QStringLiteral("smtplog.txt"));
 }
+
+}  // namespace nimbrel

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace nimbrel {
+
 // The message of a test, remembering every text the status line showed.
 class StatusRecordingMessage : public PlainMessage {
   public:
@@ -39,3 +41,5 @@ struct SmtpTestDialogue {
     QList<QByteArray> commands() const;
     QString logPath() const;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QWidget>
 
+namespace nimbrel {
+
 // The child control of that name; ends the test run when the window has none, so a missing or
 // misnamed control fails loudly instead of crashing on a null pointer.
 template <typename Widget>
@@ -13,3 +15,5 @@ Widget* control(const QWidget& window, const char* name) {
     }
     return found;
 }
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 
 #include <QStandardPaths>
 
+namespace nimbrel {
+
 namespace {
 constexpr int StartSeconds = 20;
 
@@ -113,3 +115,5 @@ QProcess& XvfbServer::startClient(const QString& program, const QStringList& arg
     client->start(program, arguments);
     return *client;
 }
+
+}  // namespace nimbrel

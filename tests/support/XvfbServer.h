@@ -7,6 +7,8 @@
 #include <list>
 #include <memory>
 
+namespace nimbrel {
+
 // A private X server for tests: Xvfb on a display number it picks itself, optionally with the
 // openbox window manager. Both stop when the object goes.
 class XvfbServer {
@@ -35,3 +37,5 @@ class XvfbServer {
     QByteArray m_displayName;
     QString m_error;
 };
+
+}  // namespace nimbrel

@@ -11,6 +11,8 @@
 #include "tools/nimbrel-pgp/KeyRing.h"
 #include "tools/nimbrel-pgp/PgpFailure.h"
 
+using namespace nimbrel;
+
 Q_DECLARE_METATYPE(PgpOperation)
 
 namespace {

@@ -9,6 +9,8 @@
 #include "core/pgp/KeyListReader.h"
 #include "tests/support/GnupgHome.h"
 
+using namespace nimbrel;
+
 namespace {
 
 struct PgpRun {

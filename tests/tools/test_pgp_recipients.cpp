@@ -6,6 +6,8 @@
 
 #include "tests/support/GnupgHome.h"
 
+using namespace nimbrel;
+
 namespace {
 
 const QStringList NoPassphrase{QStringLiteral("--passphrase"), QString(),

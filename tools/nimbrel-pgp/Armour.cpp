@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace nimbrel {
+
 namespace {
 
 bool isBeginLine(const QByteArray& line) {
@@ -41,3 +43,5 @@ QByteArray withVersionHeader(const QByteArray& armoured) {
     }
     return result;
 }
+
+}  // namespace nimbrel

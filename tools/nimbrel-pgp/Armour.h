@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace nimbrel {
+
 // ASCII armour as PGP 2.x wrote it: every armoured block begins with its BEGIN line, one
 // "Version:" line and an empty line. GnuPG writes no version line, and a user's gpg.conf may add
 // comment lines; both would upset programs that drop or restore exactly those three lines.
@@ -13,3 +15,5 @@ QByteArray armourVersionLine();
 // line. The headers of a clear-signed text ("Hash: ...") belong to the signature and are kept;
 // its signature block gets the version line.
 QByteArray withVersionHeader(const QByteArray& armoured);
+
+}  // namespace nimbrel

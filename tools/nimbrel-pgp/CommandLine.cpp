@@ -2,6 +2,8 @@
 
 #include "tools/nimbrel-pgp/PgpFailure.h"
 
+namespace nimbrel {
+
 namespace {
 
 [[noreturn]] void usageFailure(const QString& message) {
@@ -147,3 +149,5 @@ PgpCommand parseCommandLine(const QStringList& arguments) {
     }
     return command;
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // A PGP 2.x command line, taken apart.
 //
 // Option letters may be combined in one word ("-eatw") and in either case ("-KV"); "o" and
@@ -41,3 +43,5 @@ struct PgpCommand {
 // Throws PgpFailure (usage error) for an unknown letter or switch, a missing argument of -o
 // or -u, or a key command mixed with encryption or signing.
 PgpCommand parseCommandLine(const QStringList& arguments);
+
+}  // namespace nimbrel

@@ -12,6 +12,8 @@
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Session.h"
 
+namespace nimbrel {
+
 namespace {
 
 QString signerName(GpgME::Context& context, const GpgME::Signature& signature) {
@@ -131,3 +133,5 @@ int runDecrypt(const PgpCommand& command, Session& session) {
     }
     return signaturesGood ? 0 : PgpFailure::GeneralError;
 }
+
+}  // namespace nimbrel

@@ -17,6 +17,8 @@
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Session.h"
 
+namespace nimbrel {
+
 namespace {
 
 std::vector<GpgME::Key> recipientKeys(GpgME::Context& context, const QStringList& userIds) {
@@ -137,3 +139,5 @@ QByteArray outputBytes(GpgME::Data& output, bool armoured) {
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return armoured ? withVersionHeader(data) : data;
 }
+
+}  // namespace nimbrel

@@ -1,5 +1,7 @@
 #include "tools/nimbrel-pgp/FileNames.h"
 
+namespace nimbrel {
+
 namespace {
 
 // Index of the extension's dot, or -1.
@@ -27,3 +29,5 @@ QString replaceExtension(const QString& path, const QString& extension) {
 QString withDefaultExtension(const QString& path, const QString& extension) {
     return hasExtension(path) ? path : path + extension;
 }
+
+}  // namespace nimbrel

@@ -12,6 +12,8 @@
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Session.h"
 
+namespace nimbrel {
+
 namespace {
 
 QString operand(const PgpCommand& command, qsizetype index, const QString& missing) {
@@ -114,3 +116,5 @@ int runExtractKey(const PgpCommand& command, Session& session) {
     Terminal::note(QStringLiteral("Key extracted to file '%1'.").arg(path));
     return 0;
 }
+
+}  // namespace nimbrel

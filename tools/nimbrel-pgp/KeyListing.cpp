@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace nimbrel {
+
 namespace {
 
 // "pub" + blanks + size: the size ends in column 9. Sizes of five digits keep two blanks, so the
@@ -46,3 +48,5 @@ QString formatKeyListing(const QString& keyRing, const QList<ListedKey>& keys) {
                                 : QStringLiteral("%1 matching keys found.\n").arg(keys.size());
     return listing;
 }
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // The PGP 2.x key listing ("-kv"), which the program keeps as PUBKEYS.OUT and whose "pub" lines
 // its key chooser reads:
 //
@@ -31,3 +33,5 @@ QString formatKeyListing(const QString& keyRing, const QList<ListedKey>& keys);
 // The "pub" line and the lines of further user IDs of one key. A revoked key shows
 // "*** KEY REVOKED ***" in place of its first user ID and all its user IDs below.
 QStringList keyListingLines(const ListedKey& key);
+
+}  // namespace nimbrel

@@ -9,6 +9,8 @@
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Session.h"
 
+namespace nimbrel {
+
 namespace {
 
 QStringList fingerprintsOf(const GpgME::Key& key) {
@@ -139,3 +141,5 @@ QString keyRingFile() {
     const QString keyring = home + QStringLiteral("/pubring.gpg");
     return !QFileInfo::exists(keybox) && QFileInfo::exists(keyring) ? keyring : keybox;
 }
+
+}  // namespace nimbrel

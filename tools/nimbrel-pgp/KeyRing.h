@@ -9,6 +9,8 @@
 
 #include "tools/nimbrel-pgp/KeyListing.h"
 
+namespace nimbrel {
+
 // The key ring as PGP 2.x saw it: keys in ring order, found by a case-insensitive part of any
 // of their user IDs, or by "0x" and the hex digits that end their key ID.
 
@@ -38,3 +40,5 @@ ListedKey listedKey(const GpgME::Key& key);
 // The public key ring file of the GnuPG home (GNUPGHOME, else ~/.gnupg), for the listing's
 // heading.
 QString keyRingFile();
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@
 
 #include "tools/nimbrel-pgp/KeyRing.h"
 
+namespace nimbrel {
+
 namespace {
 
 struct ContextRelease {
@@ -83,3 +85,5 @@ bool encryptToNamedKeys(const QStringList& userIds, const QByteArray& plainText,
     cipherText = cipher;
     return true;
 }
+
+}  // namespace nimbrel

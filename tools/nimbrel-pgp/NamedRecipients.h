@@ -5,6 +5,8 @@
 
 #include <gpgme++/data.h>
 
+namespace nimbrel {
+
 // Encryption to public keys in one gpg run, with gpg itself finding the keys that the user IDs
 // name, instead of listing the whole ring first and choosing the keys here. Each user ID goes to
 // gpg as a forced case-insensitive substring search ("*ID"), which, like the ring route, takes
@@ -19,3 +21,5 @@
 bool encryptToNamedKeys(const QStringList& userIds, const QByteArray& plainText,
                         const QByteArray& literalName, bool armoured, bool textMode,
                         GpgME::Data& cipherText);
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 
 #include <gpgme++/context.h>
 
+namespace nimbrel {
+
 struct PgpCommand;
 class Session;
 
@@ -27,3 +29,5 @@ void addKeysToRing(GpgME::Context& context, const QByteArray& data, const QStrin
 
 // The output of gpg, with the version line added to its armour when armoured.
 QByteArray outputBytes(GpgME::Data& output, bool armoured);
+
+}  // namespace nimbrel

@@ -13,6 +13,8 @@
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Terminal.h"
 
+namespace nimbrel {
+
 namespace {
 
 [[noreturn]] void writeFailure(const QString& path, int error) {
@@ -83,3 +85,5 @@ void saveOutputFile(const QString& path, const QByteArray& data, const QString& 
         writeFailure(path, renameError);
     }
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace nimbrel {
+
 class Terminal;
 
 // Reading the input file and writing output files.
@@ -16,3 +18,5 @@ QByteArray readInputFile(const QString& path);
 // the input file. Throws PgpFailure.
 void saveOutputFile(const QString& path, const QByteArray& data, const QString& inputPath,
                     const Terminal& terminal, bool force);
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+namespace nimbrel {
+
 // A failed PGP command: its message goes to standard error and the program exits with the code.
 class PgpFailure : public std::exception {
   public:
@@ -20,3 +22,5 @@ class PgpFailure : public std::exception {
     int m_exitCode;
     std::string m_what;
 };
+
+}  // namespace nimbrel

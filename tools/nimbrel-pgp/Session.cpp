@@ -8,6 +8,8 @@
 
 #include "tools/nimbrel-pgp/PgpFailure.h"
 
+namespace nimbrel {
+
 namespace {
 
 QByteArray readPassphraseFile(const QString& path) {
@@ -72,3 +74,5 @@ void throwIfFailed(const GpgME::Error& error, const QString& what) {
     }
     throw PgpFailure(what + QStringLiteral(": ") + QString::fromLocal8Bit(error.asString()));
 }
+
+}  // namespace nimbrel

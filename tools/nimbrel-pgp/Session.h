@@ -8,6 +8,8 @@
 
 #include "tools/nimbrel-pgp/Terminal.h"
 
+namespace nimbrel {
+
 // What every PGP operation of one run shares: the terminal and the way pass phrases are got.
 //
 // Pass phrases normally come from gpg-agent's pinentry. Two switches let the program run
@@ -38,3 +40,5 @@ class Session : private GpgME::PassphraseProvider {
 // Throws PgpFailure with "what: reason" when error is set; a cancelled pass-phrase entry gets
 // its own wording.
 void throwIfFailed(const GpgME::Error& error, const QString& what);
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <cstdio>
 
+namespace nimbrel {
+
 namespace {
 
 void writeLine(std::FILE* stream, const QString& text) {
@@ -50,3 +52,5 @@ bool batchRequestedByEnvironment() {
     const QByteArray value = qgetenv("NIMBREL_PGP_BATCH");
     return !value.isEmpty() && value != "0";
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // The conversation with the person at the terminal, when there is one.
 //
 // Questions are asked only when standard input and standard error are terminals and batch
@@ -28,3 +30,5 @@ class Terminal {
 
 // True when NIMBREL_PGP_BATCH is set to a value other than "" or "0".
 bool batchRequestedByEnvironment();
+
+}  // namespace nimbrel

@@ -13,6 +13,8 @@
 #include "tools/nimbrel-pgp/Session.h"
 #include "tools/nimbrel-pgp/Terminal.h"
 
+using namespace nimbrel;
+
 namespace {
 
 QString usageText() {

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace nimbrel {
+
 namespace {
 
 struct RemailerTypeItems {
@@ -189,3 +191,5 @@ void MainCommands::PickRecipient(EngineDialogs& dialogs) {
         m_message.setHeaderText(ToRow, m_state.SelectedKeyIds);
     }
 }
+
+}  // namespace nimbrel

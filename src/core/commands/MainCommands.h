@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class EngineDialogs;
 class MessageEncryptor;
 class MessageModel;
@@ -52,3 +54,5 @@ class MainCommands {
 
 // The greeting line the feedback template starts with.
 QString FeedbackGreeting();
+
+}  // namespace nimbrel

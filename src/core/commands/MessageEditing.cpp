@@ -5,6 +5,8 @@
 #include "platform/Clipboard.h"
 #include "platform/FailureReport.h"
 
+namespace nimbrel {
+
 QString noSelectionDescription() {
     return QStringLiteral("Invalid property value");
 }
@@ -63,3 +65,5 @@ void MessageEditing::InsertHeader() {
 void MessageEditing::InsertSignature() {
     m_message.insertAtCaret(m_state.SignatureText);
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class Clipboard;
 class MessageModel;
 class Prompts;
@@ -46,3 +48,5 @@ class MessageEditing {
 
 // What the platform says when a control has no selection to work on.
 QString noSelectionDescription();
+
+}  // namespace nimbrel

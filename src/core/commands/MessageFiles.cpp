@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace nimbrel {
+
 namespace {
 
 // Message files are usually UTF-8; older ones are in a single-byte code page, read as Latin-1.
@@ -96,3 +98,5 @@ void MessageFiles::ExportMessage() {
     file.write((m_message.bodyText() + CRLF).toUtf8());
     file.commit();
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace nimbrel {
+
 class MessageModel;
 class Prompts;
 struct AppState;
@@ -33,3 +35,5 @@ class MessageFiles {
 // The lines of a text file as the body holds them: each line followed by CRLF, also the last
 // one; "" for an empty text. Line breaks may be CRLF, LF or CR.
 QString importedBodyText(const QString& fileText);
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 
+namespace nimbrel {
+
 QString FindShippedData(const QStringList& candidates) {
     for (const QString& folder : candidates) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
@@ -51,3 +53,5 @@ QStringList SeedProgramDirectory(const QString& programDirectory, const QString&
     copied.sort();
     return copied;
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // The program directory's first contents: the data files that ship with the program (remailer
 // list, capabilities, EMAIL.TXT, the PGP launchers, help) are copied in on first start, so the
 // program finds them where it reads and writes its data files.
@@ -20,3 +22,5 @@ QStringList ShippedDataCandidates(const QString& executableDirectory, const QStr
 // (relative to programDirectory); throws RuntimeFailure when the directory cannot be created or a
 // file cannot be copied.
 QStringList SeedProgramDirectory(const QString& programDirectory, const QString& shippedData);
+
+}  // namespace nimbrel

@@ -21,6 +21,8 @@
 #include "platform/ProgramPaths.h"
 #include "platform/Prompts.h"
 
+namespace nimbrel {
+
 namespace {
 
 namespace Section = SettingsSection;
@@ -237,3 +239,5 @@ void Startup::reportLoadError(const QString& description) {
                   PromptIcon::None);
     m_services.dialogs.hideSplash();
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+namespace nimbrel {
+
 class MenuSettings;
 class MessageModel;
 class PgpDriver;
@@ -75,3 +77,5 @@ class Startup {
     int m_loadStage = 1;
     int m_firstRun = 0;
 };
+
+}  // namespace nimbrel

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace nimbrel {
+
 // The windows start-up opens. The GUI shows the splash window SplashWindow and the real options
 // dialogs; tests answer them from a script. Each options dialog returns when it has closed,
 // having written its settings and their in-memory mirrors as the real dialog does.
@@ -20,3 +22,5 @@ class StartupDialogs {
     virtual void showTransferOptions(bool cancelEnabled) = 0;
     virtual void showOptions(bool cancelEnabled) = 0;
 };
+
+}  // namespace nimbrel

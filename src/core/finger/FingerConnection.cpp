@@ -4,6 +4,8 @@
 #include "platform/FailureReport.h"
 #include "platform/Prompts.h"
 
+namespace nimbrel {
+
 namespace {
 
 const QByteArray FingerQuery = "remailer-list\n";
@@ -103,3 +105,5 @@ void FingerConnection::IPPort1_Closed(int /*status*/, const QString& description
 void FingerConnection::showConnectionBox(const QString& text) {
     m_prompts.messageBox(text, programTitle(), PromptIcon::None, PromptButtons::Ok);
 }
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+namespace nimbrel {
+
 class EventWait;
 class Prompts;
 
@@ -57,3 +59,5 @@ class FingerConnection : public QObject {
     int m_attempt = 0;            // counts Get Info presses; a newer one supersedes a waiting one
     bool m_openFailed = false;    // the current attempt's open ended in an error
 };
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@
 
 #include <QSaveFile>
 
+namespace nimbrel {
+
 QString FingerReplyText::add(const QString& text, bool lineComplete) {
     QString piece = m_heldReturn ? QLatin1Char('\r') + text : text;
     m_heldReturn = false;
@@ -33,3 +35,5 @@ void SaveFingerText(const QString& programDirectory, const QString& documentText
         throw RuntimeFailure(file.errorString());
     }
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // The finger service's reply as the dialog shows it. The socket hands the reply over cut at line
 // feeds; a line that a notification completes gets its break, and the carriage return of a CRLF
 // (or a lone carriage return, as some servers end lines) becomes part of that break instead of a
@@ -21,3 +23,5 @@ class FingerReplyText {
 // Replaces finger.txt in the program directory with the text shown (document form), its lines
 // ending in CRLF and one more line end after it. Throws RuntimeFailure when it cannot be written.
 void SaveFingerText(const QString& programDirectory, const QString& documentText);
+
+}  // namespace nimbrel

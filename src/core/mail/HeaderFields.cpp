@@ -2,6 +2,8 @@
 
 #include "core/state/MessageModel.h"
 
+namespace nimbrel {
+
 namespace {
 
 bool captionMarks(const QString& caption, HeaderKind kind) {
@@ -31,3 +33,5 @@ QString FindHeaderField(const MessageModel& message, HeaderKind kind) {
     }
     return QString();
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class MessageModel;
 
 // The header rows the mail clients look for. To, Cc and Bcc carry the numbers the recipient
@@ -13,3 +15,5 @@ enum class HeaderKind { To = 1, Cc = 2, Bcc = 3, Subject, From };
 // program's header names, so the test is loose: "bc"/"cc"/"from" at the start, "sub"/"to"
 // anywhere, ignoring case.
 QString FindHeaderField(const MessageModel& message, HeaderKind kind);
+
+}  // namespace nimbrel

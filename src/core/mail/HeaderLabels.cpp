@@ -3,6 +3,8 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
+namespace nimbrel {
+
 void ApplyHeaderLabels(MessageModel& message, const AppState& state) {
     for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
         const QString& name = state.mailHeader(row);
@@ -16,3 +18,5 @@ void ApplyHeaderLabels(MessageModel& message, const AppState& state) {
         message.setEnabled(QStringLiteral("PGPClose"), false);
     }
 }
+
+}  // namespace nimbrel

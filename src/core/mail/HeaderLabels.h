@@ -1,5 +1,7 @@
 #pragma once
 
+namespace nimbrel {
+
 class MessageModel;
 struct AppState;
 
@@ -8,3 +10,5 @@ struct AppState;
 // use, "Run PGP minimized" and "Auto-close PGP" are disabled, since that program has no
 // window style or launcher to choose.
 void ApplyHeaderLabels(MessageModel& message, const AppState& state);
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@
 #include "platform/FailureReport.h"
 #include "platform/WindowSystem.h"
 
+namespace nimbrel {
+
 namespace {
 
 const QString PasteKeys = QStringLiteral("^v");
@@ -117,3 +119,5 @@ void MailHandOver::pasteAndTab(const QString& text) {
     paste(text);
     m_services.windows.sendKeys(TabKeys);
 }
+
+}  // namespace nimbrel

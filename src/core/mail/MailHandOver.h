@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 class Clipboard;
 class MessageModel;
 class Prompts;
@@ -40,3 +42,5 @@ class MailHandOver {
 
     Services m_services;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 
+namespace nimbrel {
+
 MailOptionsFields MailOptionsOnOpening(const AppState& state) {
     MailOptionsFields fields;
     fields.emailAddress = state.EmailAddress;
@@ -29,3 +31,5 @@ void ApplyMailOptions(const MailOptionsFields& fields, AppState& state, Settings
     settings.WriteSetting(section, QStringLiteral("ServerName"), state.ServerName);
     settings.WriteSetting(section, QStringLiteral("POPAccount"), fields.popAccount);
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class SettingsStore;
 struct AppState;
 
@@ -27,3 +29,5 @@ MailOptionsFields MailOptionsOnOpening(const AppState& state);
 // in the order AddressBook, OS2, EmailAddress, RealName, ServerName, POPAccount. The address
 // book path counts only while "Use address book" is checked.
 void ApplyMailOptions(const MailOptionsFields& fields, AppState& state, SettingsStore& settings);
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+namespace nimbrel {
+
 namespace {
 
 constexpr int LinesPerRecord = 8;
@@ -59,3 +61,5 @@ MailerList LoadMailerList(const QString& programDirectory) {
     }
     return list;
 }
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+namespace nimbrel {
+
 // The known mail programs of EMAIL.TXT (program directory): records of eight lines, no
 // separators: display name, compose-window title, then six header captions in tab order.
 struct MailerRecord {
@@ -25,3 +27,5 @@ inline const QString MailerListFileName = QStringLiteral("EMAIL.TXT");
 // Reads the records of EMAIL.TXT in programDirectory. A last record cut short keeps the lines
 // it has (the missing ones are empty); blank lines at the very end make no record.
 MailerList LoadMailerList(const QString& programDirectory);
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace nimbrel {
+
 QString LoadEditedText(const EditedText& text) {
     if (text.inMemory.isEmpty() && FileExists(text.path)) {
         QFile file(text.path);
@@ -39,3 +41,5 @@ bool StoreEditedText(const EditedText& text, const QString& editorText) {
     }
     return true;
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // One of the two texts of the header and signature editor: the in-memory text the Edit menu
 // inserts, and the file in the program directory that keeps it between runs.
 struct EditedText {
@@ -19,3 +21,5 @@ QString LoadEditedText(const EditedText& text);
 // it did. Throws RuntimeFailure when the file cannot be written; the in-memory text is taken
 // all the same, so the Edit menu inserts what the user typed.
 bool StoreEditedText(const EditedText& text, const QString& editorText);
+
+}  // namespace nimbrel

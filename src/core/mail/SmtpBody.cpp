@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace nimbrel {
+
 namespace {
 
 struct LineScan {
@@ -99,3 +101,5 @@ QList<QByteArrayView> BodyPieces(const QByteArray& body, qsizetype pieceBytes) {
     pieces.append(whole.sliced(fullPieces * pieceBytes));
     return pieces;
 }
+
+}  // namespace nimbrel

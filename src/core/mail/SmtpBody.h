@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace nimbrel {
+
 // The message text as it goes out after "DATA": UTF-8, every line end a CRLF, and every line
 // that begins with "." given one more "." so that no line of the text can end the data early
 // (the server removes it again). Only the copy on the wire changes, never the message.
@@ -14,3 +16,5 @@ QByteArray WireBody(const QString& body);
 // full pieces as fit and then the rest, which may be empty. Cut at byte counts, wherever they
 // fall in a line. The pieces are views into body.
 QList<QByteArrayView> BodyPieces(const QByteArray& body, qsizetype pieceBytes);
+
+}  // namespace nimbrel

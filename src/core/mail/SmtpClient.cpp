@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace nimbrel {
+
 namespace {
 
 constexpr int SocketBufferBytes = 4096;
@@ -531,3 +533,5 @@ void SmtpClient::setBusy(bool busy) {
     m_busy = busy;
     emit busyChanged(busy);
 }
+
+}  // namespace nimbrel

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace nimbrel {
+
 class EventWait;
 class MessageModel;
 class Prompts;
@@ -122,3 +124,5 @@ class SmtpClient : public QObject {
     bool m_dataAccepted = false;  // the server has answered "DATA" with 354
     bool m_awaitingDataEnd = false;
 };
+
+}  // namespace nimbrel

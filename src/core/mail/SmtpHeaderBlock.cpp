@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+namespace nimbrel {
+
 QString FormatAddressList(const QString& list) {
     const QString text = withoutOuterBlanks(list);
     QString formatted;
@@ -41,3 +43,5 @@ QString SmtpHeaderBlock(const HeaderBlockFields& fields, const QDateTime& now) {
     }
     return block;
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace nimbrel {
+
 // An address row's text for a header line: trimmed, and every blank not preceded by a comma
 // turned into ", ", so "A B" reads "A, B" while "A, B" and "A,B" stay as typed.
 QString FormatAddressList(const QString& list);
@@ -21,3 +23,5 @@ struct HeaderBlockFields {
 // The header block written at the start of the message data, ending with the empty line that
 // separates it from the body (two empty lines when there is no Cc line).
 QString SmtpHeaderBlock(const HeaderBlockFields& fields, const QDateTime& now);
+
+}  // namespace nimbrel

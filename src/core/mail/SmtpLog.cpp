@@ -2,6 +2,8 @@
 
 #include "platform/FailureReport.h"
 
+namespace nimbrel {
+
 namespace {
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -43,3 +45,5 @@ void SmtpLog::write(QByteArrayView prefix, QByteArrayView text) {
 QString SmtpLog::takeError() {
     return std::exchange(m_error, QString());
 }
+
+}  // namespace nimbrel

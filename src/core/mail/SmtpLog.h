@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+namespace nimbrel {
+
 // The SMTP protocol log: one file, kept open while logging is on, readable by its owner only.
 // Every record is followed by a CRLF and goes to the disk at once.
 class SmtpLog {
@@ -22,3 +24,5 @@ class SmtpLog {
     QFile m_file;
     QString m_error;
 };
+
+}  // namespace nimbrel

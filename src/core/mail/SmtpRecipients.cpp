@@ -3,6 +3,8 @@
 #include "core/text/Blanks.h"
 #include "core/text/TextHelpers.h"
 
+namespace nimbrel {
+
 RecipientRow SplitRecipients(const QString& rowText) {
     RecipientRow row;
     const QString list = withoutTrailingBlanks(rowText);
@@ -28,3 +30,5 @@ RecipientRow SplitRecipients(const QString& rowText) {
     }
     return row;
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // One address row split into the addresses that get a "RCPT TO:<".
 struct RecipientRow {
     // The row separates with blanks and with commas at once: nothing of it may be sent.
@@ -22,3 +24,5 @@ inline QString addressErrorText() {
 inline QString addressErrorTitle() {
     return QStringLiteral("Address error");
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+namespace nimbrel {
+
 bool replyAccepted(SmtpState state, const QString& line) {
     const QString code = line.left(3);
     const auto oneOf = [&code](std::initializer_list<const char*> codes) {
@@ -31,3 +33,5 @@ bool replyAccepted(SmtpState state, const QString& line) {
 bool isFinalReplyLine(const QString& line) {
     return line.size() < 4 || line.at(3) != QLatin1Char('-');
 }
+
+}  // namespace nimbrel

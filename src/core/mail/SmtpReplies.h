@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // The reply the SMTP dialogue expects now. Kept between dialogues; None before the first.
 enum class SmtpState { None = 0, Helo = 1, MailFrom = 2, RcptTo = 3, Data = 4, MessageEnd = 5 };
 
@@ -13,3 +15,5 @@ bool replyAccepted(SmtpState state, const QString& line);
 // False for the continuation lines of a multi-line reply ("250-..."), true for the line that
 // ends a reply.
 bool isFinalReplyLine(const QString& line);
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include "core/state/AppState.h"
 #include "platform/WindowSystem.h"
 
+namespace nimbrel {
+
 namespace {
 
 // Writes and takes over one setting when the box holds something else.
@@ -60,3 +62,5 @@ QStringList ListTopWindows(WindowSystem& windows, QString* error) {
     }
     return titles;
 }
+
+}  // namespace nimbrel

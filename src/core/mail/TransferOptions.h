@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <array>
 
+namespace nimbrel {
+
 class MessageModel;
 class SettingsStore;
 class WindowSystem;
@@ -33,3 +35,5 @@ void ApplyTransferOptions(const TransferOptionsFields& fields, AppState& state,
 // The titles of all top-level windows, in the window system's order, without the untitled
 // ones. When the windows cannot be listed the list is empty and error (if given) says why.
 QStringList ListTopWindows(WindowSystem& windows, QString* error = nullptr);
+
+}  // namespace nimbrel

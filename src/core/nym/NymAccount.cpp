@@ -15,6 +15,8 @@
 #include "platform/ProgramPaths.h"
 #include "platform/Prompts.h"
 
+namespace nimbrel {
+
 namespace {
 
 // The parts of the message that step 5 changes, so that a request that cannot be completed
@@ -170,3 +172,5 @@ void NymAccount::composeRequestLines() {
                             NymServerHost() + CRLF + QStringLiteral("New-Password: ") +
                             m_state.NymPassphrase + CRLF + QStringLiteral("Reply-Block:") + CRLF);
 }
+
+}  // namespace nimbrel

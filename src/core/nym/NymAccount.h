@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+namespace nimbrel {
+
 class ChildProcessRunner;
 class EngineDialogs;
 class MessageEncryptor;
@@ -75,3 +77,5 @@ class NymAccount : public QObject {
     MessageEncryptor& m_encryptor;
     bool m_composing = false;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include "core/pgp/KeyListReader.h"
 #include "core/pgp/PgpFiles.h"
 
+namespace nimbrel {
+
 namespace {
 
 // Only blanks count, as in the user IDs PGP prints; tabs and line ends stay.
@@ -36,3 +38,5 @@ QString WithListedKey(const QString& typed, const QString& chosen) {
 QString MultipleKeyIds(const QString& typed, bool encryptToSelf, const QString& ownKeyId) {
     return withoutOuterBlanks(encryptToSelf ? typed + QLatin1Char(' ') + ownKeyId : typed);
 }
+
+}  // namespace nimbrel

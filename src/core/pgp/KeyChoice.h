@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // What the key chooser and the multiple-key dialog do with the user IDs, apart from their windows.
 
 // The user IDs of the key list PUBKEYS.OUT in the program directory, one per public key, in file
@@ -20,3 +22,5 @@ QString WithListedKey(const QString& typed, const QString& chosen);
 // The user IDs the multiple-key dialog hands on: what was typed, then the own user ID (which
 // carries its own double quotes) when "Encrypt to self" is checked, without outer blanks.
 QString MultipleKeyIds(const QString& typed, bool encryptToSelf, const QString& ownKeyId);
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace nimbrel {
+
 namespace {
 
 const QString KeyListName = QStringLiteral("PUBKEYS.OUT");
@@ -44,3 +46,5 @@ QStringList keyListUserIds(const QStringList& lines) {
     }
     return userIds;
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // The key list PUBKEYS.OUT: PGP's key listing ("-kv") kept in the program directory.
 
 // The key list of the program directory: an existing file of that name in any letter case,
@@ -13,3 +15,5 @@ QString keyListFilePath(const QString& programDirectory);
 // blanks, the key size ending in column 9, "/", key ID, blank, date, blank, user ID; headings
 // and the indented lines of further user IDs are not keys of their own.
 QStringList keyListUserIds(const QStringList& lines);
+
+}  // namespace nimbrel

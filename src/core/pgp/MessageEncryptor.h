@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // Encrypts the whole message body for a user ID with the given PGP option letters ("-eatw"),
 // replacing the body with the armoured text, or leaving it unchanged when key selection is
 // cancelled or the PGP run fails (which the implementation reports itself). True when the body
@@ -11,3 +13,5 @@ class MessageEncryptor {
     virtual ~MessageEncryptor() = default;
     virtual bool EncryptMessage(const QString& userIds, const QString& options) = 0;
 };
+
+}  // namespace nimbrel

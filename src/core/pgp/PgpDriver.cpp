@@ -6,6 +6,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/Prompts.h"
 
+namespace nimbrel {
+
 namespace {
 
 const QString AllFilesFilter = QStringLiteral("All Files (*.*)|*.*");
@@ -164,3 +166,5 @@ void PgpDriver::deleteKey() {
 void PgpDriver::insertKey() {
     exclusively([this] { insertKeyRun(); });
 }
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace nimbrel {
+
 class ChildProcessRunner;
 class Clipboard;
 class EngineDialogs;
@@ -82,3 +84,5 @@ class PgpDriver : public QObject, public MessageEncryptor {
     ChildProcessRunner& m_runner;
     bool m_busy = false;
 };
+
+}  // namespace nimbrel

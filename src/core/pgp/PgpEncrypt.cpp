@@ -6,6 +6,8 @@
 #include "core/state/MessageModel.h"
 #include "platform/FailureReport.h"
 
+namespace nimbrel {
+
 namespace {
 
 const QString ArmourEndLine = QStringLiteral("-----END PGP MESSAGE-----");
@@ -100,3 +102,5 @@ void PgpDriver::encryptFileRun(const QString& userIds, const QString& options,
                       encryptStageText(m_state, stage));
     }
 }
+
+}  // namespace nimbrel

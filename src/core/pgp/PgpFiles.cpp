@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace nimbrel {
+
 namespace {
 
 // The description of a file that could not be opened, in the words of the error boxes.
@@ -123,3 +125,5 @@ void wipeIfPresent(const QString& path) noexcept {
         QFile::remove(path);
     }
 }
+
+}  // namespace nimbrel

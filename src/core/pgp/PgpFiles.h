@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 struct AppState;
 
 // The files and command-line words of a PGP run.
@@ -49,3 +51,5 @@ void removeLeftover(const QString& path, bool plaintext);
 // Wipes a plaintext temp file if it is still there; never throws (a file that cannot be
 // overwritten is at least removed).
 void wipeIfPresent(const QString& path) noexcept;
+
+}  // namespace nimbrel

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+namespace nimbrel {
+
 namespace {
 
 // Windows PGP shows its listing in a window of its own; the user copies it into the file.
@@ -139,3 +141,5 @@ void PgpDriver::refreshKeyListRun(bool firstRun) {
         throw RuntimeFailure(QStringLiteral("Permission denied"));
     }
 }
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
 
+namespace nimbrel {
+
 namespace {
 
 // From the first " <" on, without the blank; the whole text when it holds none.
@@ -56,3 +58,5 @@ QString withSelfForMessage(const QString& selectedKeyIds, const QString& ownKeyI
 QString withSelfForFile(const QString& selectedKeyIds, const QString& ownKeyId) {
     return selectedKeyIds + QLatin1Char(' ') + ownKeyId;
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class EngineDialogs;
 class MessageModel;
 struct AppState;
@@ -25,3 +27,5 @@ QString withSelfForMessage(const QString& selectedKeyIds, const QString& ownKeyI
 
 // "Encrypt to self" for a file: the own ID (with its double quotes) after a blank.
 QString withSelfForFile(const QString& selectedKeyIds, const QString& ownKeyId);
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 #include "core/state/MessageModel.h"
 #include "platform/BundledPgp.h"
 
+namespace nimbrel {
+
 namespace {
 const QString Section = QStringLiteral("PGP Info");
 const QString True = QStringLiteral("true");
@@ -57,3 +59,5 @@ void ApplyPgpOptions(const PgpOptionsFields& fields, const PgpOptionsFields& ope
         }
     }
 }
+
+}  // namespace nimbrel

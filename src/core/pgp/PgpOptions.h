@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class MessageModel;
 class SettingsStore;
 struct AppState;
@@ -32,3 +34,5 @@ QString UnquotedKeyId(const QString& ownKeyId);
 void ApplyPgpOptions(const PgpOptionsFields& fields, const PgpOptionsFields& opening,
                      bool cancelDisabled, AppState& state, SettingsStore& settings,
                      MessageModel& message);
+
+}  // namespace nimbrel

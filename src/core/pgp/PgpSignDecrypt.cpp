@@ -7,6 +7,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
 
+namespace nimbrel {
+
 namespace {
 
 QString signStageText(int stage) {
@@ -100,3 +102,5 @@ void PgpDriver::decryptFile(const QString& input, const QString& output) {
         reportFailure(m_prompts, failure.description(), QStringLiteral("decrypt"), DecryptSentence);
     }
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
+namespace nimbrel {
+
 namespace {
 
 AdvancedOptionBox boxFor(const MessageModel& message, const QString& menuItem,
@@ -26,3 +28,5 @@ void ApplyAdvancedOptions(AppState& state, const AdvancedOptionBoxes& boxes) {
     state.ReplacementSubject = boxes.subject.text;
     state.Cutmarks = boxes.cutmarks.text;
 }
+
+}  // namespace nimbrel

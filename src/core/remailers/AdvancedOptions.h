@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class MessageModel;
 struct AppState;
 
@@ -22,3 +24,5 @@ AdvancedOptionBoxes AdvancedOptionsOnOpening(const AppState& state, const Messag
 
 // OK: the three boxes' texts as they stand, disabled boxes included.
 void ApplyAdvancedOptions(AppState& state, const AdvancedOptionBoxes& boxes);
+
+}  // namespace nimbrel

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace nimbrel {
+
 namespace {
 
 const QString ForwardBlockStart = QStringLiteral(":: ");
@@ -253,3 +255,5 @@ ChainBuilder::ChainBuilder(AppState& state, MessageModel& message, EngineDialogs
 bool ChainBuilder::BuildRemailerChain() {
     return ChainBuild(m_state, m_message, m_dialogs, m_prompts, m_encryptor).run();
 }
+
+}  // namespace nimbrel

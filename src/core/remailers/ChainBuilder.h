@@ -1,5 +1,7 @@
 #pragma once
 
+namespace nimbrel {
+
 class MessageModel;
 class EngineDialogs;
 class MessageEncryptor;
@@ -26,3 +28,5 @@ class ChainBuilder {
     Prompts& m_prompts;
     MessageEncryptor& m_encryptor;
 };
+
+}  // namespace nimbrel

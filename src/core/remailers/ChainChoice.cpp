@@ -2,6 +2,8 @@
 
 #include "core/state/AppState.h"
 
+namespace nimbrel {
+
 namespace {
 
 // "none" and "chain" lead the selector whenever the chain editor can open.
@@ -23,3 +25,5 @@ void ConfirmChain(AppState& state, const QStringList& chained) {
         }
     }
 }
+
+}  // namespace nimbrel

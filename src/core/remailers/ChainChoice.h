@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace nimbrel {
+
 struct AppState;
 
 // What the chain editor takes from the remailer selector and gives to the chain builder.
@@ -13,3 +15,5 @@ QStringList ChainCandidates(const QStringList& selectorItems);
 // OK: ChainCount and Chain 1 .. ChainCount become the chained entries, first hop first. Entries
 // of an earlier, longer chain stay behind ChainCount, where nothing reads them.
 void ConfirmChain(AppState& state, const QStringList& chained);
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 
+namespace nimbrel {
+
 GatewayList ReadGatewayList(const QString& programDirectory) {
     QStringList lines;
     try {
@@ -17,3 +19,5 @@ GatewayList ReadGatewayList(const QString& programDirectory) {
     const QString dateLine = lines.takeFirst();
     return {dateLine, lines};
 }
+
+}  // namespace nimbrel

@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace nimbrel {
+
 namespace {
 
 struct CapabilityOption {
@@ -105,3 +107,5 @@ void FilterRemailerList(MessageModel& message, const AppState& state) {
     }
     message.selectSelectorItem(0);
 }
+
+}  // namespace nimbrel

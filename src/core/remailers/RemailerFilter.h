@@ -1,5 +1,7 @@
 #pragma once
 
+namespace nimbrel {
+
 class MessageModel;
 struct AppState;
 
@@ -7,3 +9,5 @@ struct AppState;
 // USENET", then every entry of List1 whose capability lines hold all the checked Remailers-menu
 // options; selects item 0.
 void FilterRemailerList(MessageModel& message, const AppState& state);
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringList>
 
+namespace nimbrel {
+
 namespace {
 
 // The lines of a data file; a line ends in LF or CRLF, and a break at the very end adds no
@@ -106,3 +108,5 @@ void ShowRemailerInfo(const AppState& state, Prompts& prompts) {
     prompts.messageBox(RemailerInfoText(state), QStringLiteral("Remailer Info"),
                        PromptIcon::Information, PromptButtons::Ok);
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class Prompts;
 struct AppState;
 
@@ -24,3 +26,5 @@ void LoadRemailerCaps(AppState& state);
 QString RemailerInfoText(const AppState& state);
 // Shows that text (information icon, OK, title "Remailer Info").
 void ShowRemailerInfo(const AppState& state, Prompts& prompts);
+
+}  // namespace nimbrel

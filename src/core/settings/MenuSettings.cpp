@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <array>
 
+namespace nimbrel {
+
 namespace {
 
 namespace Sec = SettingsSection;
@@ -175,3 +177,5 @@ void MenuSettings::SaveWindowPlacement(const WindowGeometry& window) {
     m_settings.WriteSetting(Sec::Window, QStringLiteral("Height"),
                             QString::number(window.heightTwips()));
 }
+
+}  // namespace nimbrel

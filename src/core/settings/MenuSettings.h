@@ -1,5 +1,7 @@
 #pragma once
 
+namespace nimbrel {
+
 class MessageModel;
 class SettingsStore;
 class WindowGeometry;
@@ -30,3 +32,5 @@ class MenuSettings {
     MessageModel& m_message;
     SettingsStore& m_settings;
 };
+
+}  // namespace nimbrel

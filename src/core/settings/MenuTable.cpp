@@ -2,6 +2,8 @@
 
 #include "core/state/ProgramConstants.h"
 
+namespace nimbrel {
+
 namespace {
 
 using Kind = MenuItemDesign::Kind;
@@ -151,3 +153,5 @@ const MenuItemDesign* findMenuDesign(const QString& name) {
     }
     return nullptr;
 }
+
+}  // namespace nimbrel

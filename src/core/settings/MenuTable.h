@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace nimbrel {
+
 // The main window's menu tree as data: the window builds its menus from it and the in-memory
 // message model starts its item states from it, so both begin in the same design state.
 struct MenuItemDesign {
@@ -23,3 +25,5 @@ const QList<MenuItemDesign>& mainMenuDesign();
 
 // The design entry of the item with that name, or nullptr.
 const MenuItemDesign* findMenuDesign(const QString& name);
+
+}  // namespace nimbrel

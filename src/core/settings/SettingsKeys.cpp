@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace nimbrel {
+
 namespace {
 
 using S = SettingReader;
@@ -121,3 +123,5 @@ QString StartupDefault(const SettingKey& key) {
     }
     return QString();
 }
+
+}  // namespace nimbrel

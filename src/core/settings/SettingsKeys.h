@@ -4,6 +4,8 @@
 #include <QString>
 #include <span>
 
+namespace nimbrel {
+
 struct AppState;
 
 // Every key of NIMBREL.INI in one table: where it lives, who reads it, and what it becomes
@@ -57,3 +59,5 @@ const SettingKey* FindSettingKey(QLatin1String section, QLatin1String key);
 // What a key that reads "" becomes at start-up: the fixed text or the environment variable's
 // value; "" for keys whose value comes from a dialog or from the window's design.
 QString StartupDefault(const SettingKey& key);
+
+}  // namespace nimbrel

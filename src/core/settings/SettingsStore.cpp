@@ -4,6 +4,8 @@
 #include "platform/ProfileFile.h"
 #include "platform/Prompts.h"
 
+namespace nimbrel {
+
 SettingsStore::SettingsStore(AppState& state, Prompts& prompts)
     : m_state(state), m_prompts(prompts) {}
 
@@ -60,3 +62,5 @@ double LeadingNumber(const QString& text) {
     const double value = text.mid(start, i - start).toDouble(&ok);
     return ok ? value : 0;
 }
+
+}  // namespace nimbrel

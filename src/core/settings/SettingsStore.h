@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 class Prompts;
 struct AppState;
 
@@ -27,3 +29,5 @@ class SettingsStore {
 
 // The leading decimal number of a text ("2.5s" -> 2.5); 0 when it starts with none.
 double LeadingNumber(const QString& text);
+
+}  // namespace nimbrel

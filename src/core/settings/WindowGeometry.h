@@ -1,5 +1,7 @@
 #pragma once
 
+namespace nimbrel {
+
 // The main window's placement as the settings store saves it when the window closes.
 class WindowGeometry {
   public:
@@ -14,3 +16,5 @@ class WindowGeometry {
     virtual int widthTwips() const = 0;
     virtual int heightTwips() const = 0;
 };
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace nimbrel {
+
 QString& AppState::mailHeader(int k) {
     return const_cast<QString&>(std::as_const(*this).mailHeader(k));
 }
@@ -12,3 +14,5 @@ const QString& AppState::mailHeader(int k) const {
     Q_ASSERT(k >= 1 && k <= 6);
     return *headers.at(static_cast<std::size_t>(k - 1));
 }
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // The program's shared state: every value that more than one part of the program reads or
 // writes, under the names the rest of the code uses. The application owns one instance and
 // hands it by reference to each part; tests make their own.
@@ -84,3 +86,5 @@ inline constexpr int NewsGateway = 4;
 
 // Line end of every line the program writes into the body or a text file.
 inline const QString CRLF = QStringLiteral("\r\n");
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // The dialogs the engine opens in the middle of a command. The GUI shows the real modal window;
 // tests answer from a script. Each call returns when the dialog has closed, having set the same
 // shared state the real dialog sets.
@@ -29,3 +31,5 @@ class EngineDialogs {
     // PauseDialog, the pause after a PGP run: returns when the user pressed Resume.
     virtual void showOs2Pause() = 0;
 };
+
+}  // namespace nimbrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace nimbrel {
+
 // The message as the engine and the mail clients see it: the six header rows, the body with its
 // caret, the remailer selector, the status line and the menu items' states. The main window
 // implements it over its controls; PlainMessage keeps it in memory.
@@ -61,3 +63,5 @@ class MessageModel {
     QString toText() const { return headerText(1); }
     void setToText(const QString& text) { setHeaderText(1, text); }
 };
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include "core/settings/MenuTable.h"
 
+namespace nimbrel {
+
 PlainMessage::PlainMessage() {
     const std::array<const char*, HeaderRowCount> captions = {
         "To:", "Subject:", "CC:", "BCC:", "none", "none"};
@@ -120,3 +122,5 @@ QString PlainMessage::caption(const QString& name) const {
 void PlainMessage::setCaption(const QString& name, const QString& text) {
     item(name).caption = text;
 }
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <array>
 
+namespace nimbrel {
+
 // The message held in memory: for tests and for running the engine without a window. Header
 // captions, visibility and menu item states start as the main window's design has them.
 class PlainMessage : public MessageModel {
@@ -78,3 +80,5 @@ class PlainMessage : public MessageModel {
     bool m_reminderVisible = false;
     QHash<QString, ItemState> m_items;
 };
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // Fixed names and addresses of the services the program talks to.
 
 inline QString ProgramVersionTitle() {
@@ -34,3 +36,5 @@ inline QString FingerHost() {
 inline QString FeedbackAddress() {
     return QStringLiteral("feedback@nimbrel.example.org");
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // Trimming of blanks only: tabs and line ends in an address row are kept as typed.
 
 inline QString withoutLeadingBlanks(const QString& text) {
@@ -23,3 +25,5 @@ inline QString withoutTrailingBlanks(const QString& text) {
 inline QString withoutOuterBlanks(const QString& text) {
     return withoutLeadingBlanks(withoutTrailingBlanks(text));
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace nimbrel {
+
 QString crlfToDocument(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -49,3 +51,5 @@ int documentPosition(const QString& crlfText, int position) {
     }
     return result;
 }
+
+}  // namespace nimbrel

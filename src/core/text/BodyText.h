@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // The body's lines end in CRLF, while a text document keeps one line-break character per line.
 // These convert texts and caret positions between the two forms.
 
@@ -14,3 +16,5 @@ int crlfPosition(const QString& document, int documentPosition);
 // The document position of a CRLF-form position; a position between CR and LF counts as the
 // start of the line break.
 int documentPosition(const QString& crlfText, int position);
+
+}  // namespace nimbrel

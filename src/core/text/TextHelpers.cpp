@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace nimbrel {
+
 namespace {
 
 constexpr qint64 WipeBlockSize = 4096;
@@ -70,3 +72,5 @@ void WipeFile(const QString& path) {
         throw RuntimeFailure(QStringLiteral("Permission denied"));
     }
 }
+
+}  // namespace nimbrel

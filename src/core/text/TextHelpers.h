@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace nimbrel {
+
 // Small text and file operations shared across the program.
 
 // The characters before the first blank; the whole text when it holds none.
@@ -21,3 +23,5 @@ bool FileExists(const QString& path);
 // length rounded up to the next block (an exact multiple gets one block more), then deletes it.
 // Throws RuntimeFailure when the file cannot be opened, written or removed.
 void WipeFile(const QString& path);
+
+}  // namespace nimbrel

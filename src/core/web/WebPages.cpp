@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTextStream>
 
+namespace nimbrel {
+
 namespace {
 
 const QString Separator = QStringLiteral("-");
@@ -85,3 +87,5 @@ void WebPages::Web1_Click(int index) {
         LaunchBrowser(address);
     }
 }
+
+}  // namespace nimbrel

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace nimbrel {
+
 class Clipboard;
 class Prompts;
 class WindowSystem;
@@ -91,3 +93,5 @@ class WebPages {
 
     Services m_services;
 };
+
+}  // namespace nimbrel

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+namespace nimbrel {
+
 namespace {
 
 // Alt+Space opens the window menu, whose x maximises the window.
@@ -87,3 +89,5 @@ void WebPages::sendToBrowser(const QString& address) {
         programTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
     m_services.starter.startBrowser(state.BrowserPath, MinimisedWindowStyle);
 }
+
+}  // namespace nimbrel

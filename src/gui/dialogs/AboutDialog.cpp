@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 namespace {
 
 // The contributors' public keys as PGP 2.6.2 exported them, each line ending in CRLF.
@@ -186,3 +188,5 @@ void AboutDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     placeKeyBox();
 }
+
+}  // namespace nimbrel

@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
+class QPlainTextEdit;
+
+namespace nimbrel {
+
 class ClickableLabel;
 class PgpCommandLineWindow;
-class QPlainTextEdit;
 
 // AboutDialog, "About Nimbrel": the program's texts, and the public keys of two contributors shown
 // on request in the key box Text1. A click on the version line opens the PGP command line window.
@@ -33,3 +36,5 @@ class AboutDialog : public QDialog {
     QWidget* m_keyBoxTop = nullptr;
     QWidget* m_keyBoxBottom = nullptr;
 };
+
+}  // namespace nimbrel

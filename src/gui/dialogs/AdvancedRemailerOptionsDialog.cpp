@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 namespace {
 
 void showBox(QLineEdit* box, const AdvancedOptionBox& opening) {
@@ -76,3 +78,5 @@ void AdvancedRemailerOptionsDialog::reject() {
     m_state.LatentTime = QStringLiteral("zip");
     DialogBase::reject();
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include "gui/dialogs/DialogBase.h"
 
+namespace nimbrel {
+
 class MessageModel;
 struct AppState;
 
@@ -26,3 +28,5 @@ class AdvancedRemailerOptionsDialog : public DialogBase {
     QLineEdit* Text2;
     QLineEdit* Text3;
 };
+
+}  // namespace nimbrel

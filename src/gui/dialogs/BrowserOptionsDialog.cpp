@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 BrowserOptionsDialog::BrowserOptionsDialog(AppState& state, SettingsStore& settings,
                                            HelpViewer& help, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Web Browser Options")),
@@ -116,3 +118,5 @@ void BrowserOptionsDialog::Command1_Click() {
     m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                     HelpCommand::Context, HelpContext);
 }
+
+}  // namespace nimbrel

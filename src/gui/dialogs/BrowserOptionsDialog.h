@@ -2,6 +2,8 @@
 
 #include "gui/dialogs/DialogBase.h"
 
+namespace nimbrel {
+
 class HelpViewer;
 class SettingsStore;
 struct AppState;
@@ -31,3 +33,5 @@ class BrowserOptionsDialog : public DialogBase {
     QLineEdit* Text3;  // UrlStart
     QLineEdit* Text4;  // UrlEnd
 };
+
+}  // namespace nimbrel

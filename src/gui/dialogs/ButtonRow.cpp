@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 
+namespace nimbrel {
+
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> left,
                        std::initializer_list<QWidget*> right) {
     auto* row = new QHBoxLayout;
@@ -14,3 +16,5 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> left,
     }
     return row;
 }
+
+}  // namespace nimbrel

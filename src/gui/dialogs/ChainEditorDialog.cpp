@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+namespace nimbrel {
+
 ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& message, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Remailer Chain")), m_state(state) {
     setObjectName(QStringLiteral("Form3"));
@@ -92,3 +94,5 @@ void ChainEditorDialog::reject() {
     m_state.ChainCount = 0;
     DialogBase::reject();
 }
+
+}  // namespace nimbrel

@@ -2,9 +2,12 @@
 
 #include "gui/dialogs/DialogBase.h"
 
-class MessageModel;
 class QListWidget;
 class QListWidgetItem;
+
+namespace nimbrel {
+
+class MessageModel;
 struct AppState;
 
 // ChainEditorDialog, "Remailer Chain": the user clicks remailers of the selector in the order of
@@ -28,3 +31,5 @@ class ChainEditorDialog : public DialogBase {
     QListWidget* List1;
     QListWidget* List2;
 };
+
+}  // namespace nimbrel

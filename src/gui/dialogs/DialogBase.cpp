@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace nimbrel {
+
 DialogBase::DialogBase(QWidget* parent, const QString& caption) : QDialog(parent) {
     setWindowTitle(caption);
     setModal(true);
@@ -58,3 +60,5 @@ QPushButton* DialogBase::cancelButton(const char* name) {
     connect(m_cancel, &QPushButton::clicked, this, &DialogBase::reject);
     return m_cancel;
 }
+
+}  // namespace nimbrel

@@ -7,6 +7,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace nimbrel {
+
 // Base of the options dialogs. Start-up disables the Cancel button when it forces a dialog on
 // the user; while it is disabled, Escape and the window's close button do not close the dialog
 // either, so the only way out is to confirm it.
@@ -32,3 +34,5 @@ class DialogBase : public QDialog {
   private:
     QPushButton* m_cancel = nullptr;
 };
+
+}  // namespace nimbrel

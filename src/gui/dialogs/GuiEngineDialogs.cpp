@@ -6,6 +6,8 @@
 #include "gui/dialogs/MultipleKeysDialog.h"
 #include "gui/dialogs/PauseDialog.h"
 
+namespace nimbrel {
+
 GuiEngineDialogs::GuiEngineDialogs(AppState& state, Prompts& prompts)
     : m_state(state), m_prompts(prompts) {}
 
@@ -59,3 +61,5 @@ void GuiEngineDialogs::showOs2Pause() {
     }
     m_os2Pause->ShowOs2Pause();
 }
+
+}  // namespace nimbrel

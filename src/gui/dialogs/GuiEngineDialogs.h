@@ -4,10 +4,13 @@
 
 #include <QPointer>
 
+class QWidget;
+
+namespace nimbrel {
+
 class PauseDialog;
 class MessageModel;
 class Prompts;
-class QWidget;
 struct AppState;
 
 // The engine's dialogs as real modal windows over the main window. Each is made when it opens
@@ -39,3 +42,5 @@ class GuiEngineDialogs : public EngineDialogs {
     // Owned by the window; made at the first pause.
     QPointer<PauseDialog> m_os2Pause;
 };
+
+}  // namespace nimbrel

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 namespace {
 
 QPlainTextEdit* fixedPitchBox(QWidget* parent, const char* name) {
@@ -83,3 +85,5 @@ void HeaderSignatureDialog::Command1_Click() {
     store(signatureText(), Text2);
     accept();
 }
+
+}  // namespace nimbrel

@@ -2,8 +2,11 @@
 
 #include "gui/dialogs/DialogBase.h"
 
-class Prompts;
 class QPlainTextEdit;
+
+namespace nimbrel {
+
+class Prompts;
 struct AppState;
 struct EditedText;
 
@@ -26,3 +29,5 @@ class HeaderSignatureDialog : public DialogBase {
     QPlainTextEdit* Text1;
     QPlainTextEdit* Text2;
 };
+
+}  // namespace nimbrel

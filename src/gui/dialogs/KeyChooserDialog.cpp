@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Select User ID")), m_state(state) {
     setObjectName(QStringLiteral("Form8"));
@@ -70,3 +72,5 @@ void KeyChooserDialog::reject() {
     m_state.SelectedKeyIds = QStringLiteral("null");
     DialogBase::reject();
 }
+
+}  // namespace nimbrel

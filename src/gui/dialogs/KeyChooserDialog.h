@@ -2,9 +2,12 @@
 
 #include "gui/dialogs/DialogBase.h"
 
-class Prompts;
 class QListWidget;
 class QListWidgetItem;
+
+namespace nimbrel {
+
+class Prompts;
 struct AppState;
 
 // KeyChooserDialog, "Select User ID": the user IDs of the public key list PUBKEYS.OUT. Opens with
@@ -36,3 +39,5 @@ class KeyChooserDialog : public DialogBase {
     QLabel* Label1;
     QListWidget* List1;
 };
+
+}  // namespace nimbrel

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, Prompts& prompts,
                                      QWidget* parent)
     : DialogBase(parent, QStringLiteral("Options")),
@@ -116,3 +118,5 @@ void MailOptionsDialog::Command5_Click() {
     ApplyMailOptions(fields, m_state, m_settings);
     accept();
 }
+
+}  // namespace nimbrel

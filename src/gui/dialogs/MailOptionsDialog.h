@@ -3,6 +3,9 @@
 #include "gui/dialogs/DialogBase.h"
 
 class QCheckBox;
+
+namespace nimbrel {
+
 class Prompts;
 class SettingsStore;
 struct AppState;
@@ -33,3 +36,5 @@ class MailOptionsDialog : public DialogBase {
     QCheckBox* Check2;
     QPushButton* Command1;
 };
+
+}  // namespace nimbrel

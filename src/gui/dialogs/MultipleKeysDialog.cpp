@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 MultipleKeysDialog::MultipleKeysDialog(AppState& state, MessageModel& message, Prompts& prompts,
                                        QWidget* parent)
     : DialogBase(parent, QStringLiteral("Encrypt with Multiple Keys")),
@@ -61,3 +63,5 @@ void MultipleKeysDialog::reject() {
     m_state.SelectedKeyIds = QStringLiteral("null");
     DialogBase::reject();
 }
+
+}  // namespace nimbrel

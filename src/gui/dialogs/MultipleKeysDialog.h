@@ -2,6 +2,8 @@
 
 #include "gui/dialogs/DialogBase.h"
 
+namespace nimbrel {
+
 class MessageModel;
 class Prompts;
 struct AppState;
@@ -28,3 +30,5 @@ class MultipleKeysDialog : public DialogBase {
     Prompts& m_prompts;
     QLineEdit* Text1;
 };
+
+}  // namespace nimbrel

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 NewsGatewayDialog::NewsGatewayDialog(AppState& state, MessageModel& message, QWidget* parent)
     : DialogBase(parent, QStringLiteral("USENET Gateways")), m_state(state), m_message(message) {
     setObjectName(QStringLiteral("Form9"));
@@ -54,3 +56,5 @@ void NewsGatewayDialog::reject() {
     m_state.NewsPostType = NewsNone;
     DialogBase::reject();
 }
+
+}  // namespace nimbrel

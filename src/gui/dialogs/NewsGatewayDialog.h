@@ -2,8 +2,11 @@
 
 #include "gui/dialogs/DialogBase.h"
 
-class MessageModel;
 class QListWidget;
+
+namespace nimbrel {
+
+class MessageModel;
 struct AppState;
 
 // NewsGatewayDialog, "USENET Gateways": the mail-to-news gateways of USENET.TXT. OK appends the
@@ -25,3 +28,5 @@ class NewsGatewayDialog : public DialogBase {
     MessageModel& m_message;
     QListWidget* List1;
 };
+
+}  // namespace nimbrel

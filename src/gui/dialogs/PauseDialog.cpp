@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 PauseDialog::PauseDialog(QWidget* parent) : DialogBase(parent, QStringLiteral("OS/2 Pause")) {
     setObjectName(QStringLiteral("Form13"));
     QLabel* Label1 = label("Label1",
@@ -28,3 +30,5 @@ PauseDialog::PauseDialog(QWidget* parent) : DialogBase(parent, QStringLiteral("O
 void PauseDialog::ShowOs2Pause() {
     exec();
 }
+
+}  // namespace nimbrel

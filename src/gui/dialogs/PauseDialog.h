@@ -2,6 +2,8 @@
 
 #include "gui/dialogs/DialogBase.h"
 
+namespace nimbrel {
+
 // PauseDialog, "OS/2 Pause": holds the program after a PGP run until the user confirms that the DOS
 // box has finished. Resume only hides the window; the same window is shown after every run.
 // It has no Cancel: Escape and the window's close button leave it open.
@@ -13,3 +15,5 @@ class PauseDialog : public DialogBase {
     // Shows the window modally; returns when Resume was pressed.
     void ShowOs2Pause();
 };
+
+}  // namespace nimbrel

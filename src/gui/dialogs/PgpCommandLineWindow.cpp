@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 PgpCommandLineWindow::PgpCommandLineWindow(AppState& state, PgpDriver& pgp,
                                            ChildProcessRunner& runner, EngineDialogs& dialogs,
                                            Prompts& prompts, QWidget* parent)
@@ -74,3 +76,5 @@ void PgpCommandLineWindow::updateButtons() {
     // Hiding the window would let its caller go on while the run still waits below it.
     setCancelEnabled(!m_running);
 }
+
+}  // namespace nimbrel

@@ -2,12 +2,15 @@
 
 #include "gui/dialogs/DialogBase.h"
 
+class QLineEdit;
+class QPushButton;
+
+namespace nimbrel {
+
 class ChildProcessRunner;
 class EngineDialogs;
 class PgpDriver;
 class Prompts;
-class QLineEdit;
-class QPushButton;
 struct AppState;
 
 // PgpCommandLineWindow, "PGP Command Line": runs the PGP program with parameters the user types.
@@ -39,3 +42,5 @@ class PgpCommandLineWindow : public DialogBase {
     QPushButton* m_command1 = nullptr;
     bool m_running = false;
 };
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, MessageModel& message,
                                    QWidget* parent)
     : DialogBase(parent, QStringLiteral("PGP Options")),
@@ -77,3 +79,5 @@ void PgpOptionsDialog::Command2_Click() {
     ApplyPgpOptions(fields, m_opening, !cancelEnabled(), m_state, m_settings, m_message);
     accept();
 }
+
+}  // namespace nimbrel

@@ -4,6 +4,9 @@
 #include "gui/dialogs/DialogBase.h"
 
 class QCheckBox;
+
+namespace nimbrel {
+
 class MessageModel;
 class SettingsStore;
 struct AppState;
@@ -30,3 +33,5 @@ class PgpOptionsDialog : public DialogBase {
     QLineEdit* Text3;
     QCheckBox* Check1;
 };
+
+}  // namespace nimbrel

@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 namespace {
 
 QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption) {
@@ -90,3 +92,5 @@ void RemailerInfoDialog::done(int result) {
     m_connection.stop();
     QDialog::done(result);
 }
+
+}  // namespace nimbrel

@@ -5,6 +5,9 @@
 #include <QDialog>
 
 class QPlainTextEdit;
+
+namespace nimbrel {
+
 class Prompts;
 
 // RemailerInfoDialog, "Latest Remailer Information": fingers the remailer list, shows the reply as
@@ -33,3 +36,5 @@ class RemailerInfoDialog : public QDialog {
     FingerConnection m_connection;
     QPlainTextEdit* Text1;
 };
+
+}  // namespace nimbrel

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 namespace {
 
 constexpr QSize PictureSize{360, 180};
@@ -74,3 +76,5 @@ SplashWindow::SplashWindow(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
     }
 }
+
+}  // namespace nimbrel

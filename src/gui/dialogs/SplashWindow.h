@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace nimbrel {
+
 // SplashWindow, "Loading Nimbrel...": the splash window start-up shows while it loads. It holds one
 // picture, Picture1, and does nothing of its own.
 class SplashWindow : public QWidget {
@@ -9,3 +11,5 @@ class SplashWindow : public QWidget {
   public:
     explicit SplashWindow(QWidget* parent = nullptr);
 };
+
+}  // namespace nimbrel

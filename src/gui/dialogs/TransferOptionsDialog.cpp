@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& settings,
                                              Prompts& prompts, MessageModel& message,
                                              WindowSystem& windows, HelpViewer& help,
@@ -107,7 +109,7 @@ TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& set
 }
 
 void TransferOptionsDialog::LoadMailerList() {
-    const MailerList list = ::LoadMailerList(m_state.ProgramDirectory);
+    const MailerList list = nimbrel::LoadMailerList(m_state.ProgramDirectory);
     if (!list.error.isEmpty()) {
         // Without the file the user can still type a mail program's details by hand.
         reportFailure(m_prompts, list.error, QStringLiteral("load"),
@@ -132,7 +134,7 @@ void TransferOptionsDialog::showEvent(QShowEvent* event) {
 
 void TransferOptionsDialog::ListTopWindows() {
     QString error;
-    const QStringList titles = ::ListTopWindows(m_windows, &error);
+    const QStringList titles = nimbrel::ListTopWindows(m_windows, &error);
     // Adding the first item would replace the typed title with it.
     const QString typed = Combo1->currentText();
     Combo1->addItems(titles);
@@ -164,3 +166,5 @@ void TransferOptionsDialog::Command3_Click() {
     m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                     HelpCommand::Context, HelpContext);
 }
+
+}  // namespace nimbrel

@@ -7,6 +7,9 @@
 #include <array>
 
 class QComboBox;
+
+namespace nimbrel {
+
 class HelpViewer;
 class MessageModel;
 class Prompts;
@@ -52,3 +55,5 @@ class TransferOptionsDialog : public DialogBase {
     std::array<QLineEdit*, 6> m_headerBoxes;  // Text1 .. Text6
     QLineEdit* Text7;
 };
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace nimbrel {
+
 // A caption that acts on a click, as the To: caption and the nym reminder do.
 class ClickableLabel : public QLabel {
     Q_OBJECT
@@ -14,3 +16,5 @@ class ClickableLabel : public QLabel {
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+}  // namespace nimbrel

@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+namespace nimbrel {
+
 namespace {
 
 constexpr int TwipsPerInch = 1440;
@@ -351,3 +353,5 @@ EditTarget* MainWindow::focusedEditTarget() {
     }
     return m_focusTarget.get();
 }
+
+}  // namespace nimbrel

@@ -11,6 +11,16 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace nimbrel {
+
 class ChainBuilder;
 class ClickableLabel;
 class Clipboard;
@@ -23,13 +33,6 @@ class MessageEncryptor;
 class NymWizard;
 class PgpDriver;
 class Prompts;
-class QAction;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class SettingsStore;
 class SmtpClient;
 class WebPages;
@@ -203,3 +206,5 @@ class MainWindow : public QMainWindow, public MessageModel {
     bool m_smtpBusy = false;
     std::unique_ptr<EditTarget> m_focusTarget;
 };
+
+}  // namespace nimbrel

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace nimbrel {
+
 namespace {
 
 // Commands that start a PGP run, directly or through the chain builder's encrypted layers.
@@ -236,3 +238,5 @@ void MainWindow::registerCommands() {
         sendMail();
     });
 }
+
+}  // namespace nimbrel

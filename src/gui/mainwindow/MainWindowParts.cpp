@@ -20,6 +20,8 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/nym/NymWizard.h"
 
+namespace nimbrel {
+
 void MainWindow::attachParts(const MainWindowParts& parts) {
     m_parts = parts;
     m_chainBuilder.reset();
@@ -166,3 +168,5 @@ void MainWindow::registerDialogCommands() {
         }
     });
 }
+
+}  // namespace nimbrel

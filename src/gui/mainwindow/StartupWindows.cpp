@@ -9,6 +9,8 @@
 #include "gui/dialogs/TransferOptionsDialog.h"
 #include "gui/mainwindow/MainWindow.h"
 
+namespace nimbrel {
+
 namespace {
 
 void runForced(DialogBase& dialog, bool cancelEnabled) {
@@ -103,3 +105,5 @@ bool PlacementSaver::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
 }
+
+}  // namespace nimbrel

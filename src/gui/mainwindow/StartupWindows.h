@@ -7,12 +7,15 @@
 #include <QObject>
 #include <memory>
 
+class QWidget;
+
+namespace nimbrel {
+
 class MainWindow;
 class HelpViewer;
 class MenuSettings;
 class MessageModel;
 class Prompts;
-class QWidget;
 class SettingsStore;
 class WindowSystem;
 struct AppState;
@@ -78,3 +81,5 @@ class PlacementSaver : public QObject {
     const WindowGeometry& m_placement;
     MenuSettings& m_menuSettings;
 };
+
+}  // namespace nimbrel

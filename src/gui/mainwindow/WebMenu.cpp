@@ -4,6 +4,8 @@
 
 #include <QAction>
 
+namespace nimbrel {
+
 namespace {
 
 void showCaption(QAction& item, const QString& caption) {
@@ -37,3 +39,5 @@ void WebMenu::setWebItemVisible(int index, bool visible) {
 void WebMenu::addWebItem(const QString& caption) {
     showCaption(*m_window.addWebItem(caption), caption);
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include "core/web/WebPages.h"
 
+namespace nimbrel {
+
 class MainWindow;
 
 // The main window's Web1 item array as the Web menu loader fills it.
@@ -18,3 +20,5 @@ class WebMenu : public WebMenuItems {
   private:
     MainWindow& m_window;
 };
+
+}  // namespace nimbrel

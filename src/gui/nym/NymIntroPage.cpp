@@ -2,6 +2,8 @@
 
 #include "core/state/ProgramConstants.h"
 
+namespace nimbrel {
+
 NymIntroPage::NymIntroPage(NymWizard& wizard)
     : NymWizardPage(wizard, "Form4", QStringLiteral("nym@") + NymServerHost(), NymStep::Nym) {
     paragraph("Label1", QStringLiteral("The operator of ") + NymServerHost() +
@@ -12,3 +14,5 @@ NymIntroPage::NymIntroPage(NymWizard& wizard)
                                        "Start by clicking Next."));
     addButtons();
 }
+
+}  // namespace nimbrel

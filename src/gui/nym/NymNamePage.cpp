@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+namespace nimbrel {
+
 NymNamePage::NymNamePage(NymWizard& wizard)
     : NymWizardPage(wizard, "Form18", QStringLiteral("Creating a Nym - Step 1"),
                     NymStep::ReplyAddress) {
@@ -21,3 +23,5 @@ NymNamePage::NymNamePage(NymWizard& wizard)
 bool NymNamePage::goOn() {
     return m_wizard.account().StoreNym(Text2->text(), Text1->text());
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include "gui/nym/NymWizardPage.h"
 
+namespace nimbrel {
+
 // Step 1: the nym (Text2) and its expanded form (Text1), stored when Next is pressed.
 class NymNamePage : public NymWizardPage {
     Q_OBJECT
@@ -15,3 +17,5 @@ class NymNamePage : public NymWizardPage {
     QLineEdit* Text1 = nullptr;
     QLineEdit* Text2 = nullptr;
 };
+
+}  // namespace nimbrel

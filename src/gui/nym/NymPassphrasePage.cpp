@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 
+namespace nimbrel {
+
 NymPassphrasePage::NymPassphrasePage(NymWizard& wizard)
     : NymWizardPage(wizard, "Form21", QStringLiteral("Creating a Nym - Step 4"), NymStep::Request) {
     paragraph("Label1",
@@ -25,3 +27,5 @@ bool NymPassphrasePage::goOn() {
     m_wizard.account().SetPassphrase(Text2->text());
     return true;
 }
+
+}  // namespace nimbrel

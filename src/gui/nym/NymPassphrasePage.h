@@ -2,6 +2,8 @@
 
 #include "gui/nym/NymWizardPage.h"
 
+namespace nimbrel {
+
 // Step 4: the passphrase (Text2) the server encrypts the nym's mail with; typed masked.
 class NymPassphrasePage : public NymWizardPage {
     Q_OBJECT
@@ -14,3 +16,5 @@ class NymPassphrasePage : public NymWizardPage {
   private:
     QLineEdit* Text2 = nullptr;
 };
+
+}  // namespace nimbrel

@@ -1,5 +1,7 @@
 #include "gui/nym/NymReplyAddressPage.h"
 
+namespace nimbrel {
+
 NymReplyAddressPage::NymReplyAddressPage(NymWizard& wizard)
     : NymWizardPage(wizard, "Form19", QStringLiteral("Nym - Step 2"), NymStep::Route) {
     paragraph("Label1",
@@ -10,3 +12,5 @@ NymReplyAddressPage::NymReplyAddressPage(NymWizard& wizard)
     addButtons();
     standBesideMainWindow();
 }
+
+}  // namespace nimbrel

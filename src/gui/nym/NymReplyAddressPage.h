@@ -2,9 +2,13 @@
 
 #include "gui/nym/NymWizardPage.h"
 
+namespace nimbrel {
+
 // Step 2: the reply address goes on the main window's To: line.
 class NymReplyAddressPage : public NymWizardPage {
     Q_OBJECT
   public:
     explicit NymReplyAddressPage(NymWizard& wizard);
 };
+
+}  // namespace nimbrel

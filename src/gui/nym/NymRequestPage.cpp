@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+namespace nimbrel {
+
 NymRequestPage::NymRequestPage(NymWizard& wizard)
     : NymWizardPage(wizard, "Form22", QStringLiteral("Nym - Step 5"), std::nullopt) {
     paragraph("Label1",
@@ -35,3 +37,5 @@ void NymRequestPage::updateButtons() {
     Command1->setEnabled(m_wizard.account().ready());
     Command2->setEnabled(closable());
 }
+
+}  // namespace nimbrel

@@ -2,6 +2,8 @@
 
 #include "gui/nym/NymWizardPage.h"
 
+namespace nimbrel {
+
 // Step 5: adds the server's key and composes the encrypted account request in the main
 // window. Its buttons are unavailable while the request is being made, and Next while
 // another PGP run is in progress.
@@ -17,3 +19,5 @@ class NymRequestPage : public NymWizardPage {
   private:
     void updateButtons();
 };
+
+}  // namespace nimbrel

@@ -1,5 +1,7 @@
 #include "gui/nym/NymRoutePage.h"
 
+namespace nimbrel {
+
 NymRoutePage::NymRoutePage(NymWizard& wizard)
     : NymWizardPage(wizard, "Form20", QStringLiteral("Nym - Step 3"), NymStep::Passphrase) {
     paragraph("Label1",
@@ -13,3 +15,5 @@ NymRoutePage::NymRoutePage(NymWizard& wizard)
     addButtons();
     standBesideMainWindow();
 }
+
+}  // namespace nimbrel

@@ -13,6 +13,8 @@
 
 #include <array>
 
+namespace nimbrel {
+
 namespace {
 
 // Each window belongs to the main window and deletes itself when it closes.
@@ -55,3 +57,5 @@ std::optional<QPoint> NymWizard::besideMainWindow() const {
     return besideMainWindow(m_mainWindow.pixelsToTwips(screen->geometry().width()),
                             m_mainWindow.frameGeometry());
 }
+
+}  // namespace nimbrel

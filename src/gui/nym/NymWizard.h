@@ -4,6 +4,8 @@
 #include <QRect>
 #include <optional>
 
+namespace nimbrel {
+
 class MainWindow;
 class NymAccount;
 
@@ -34,3 +36,5 @@ class NymWizard {
     MainWindow& m_mainWindow;
     NymAccount& m_account;
 };
+
+}  // namespace nimbrel

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace nimbrel {
+
 NymWizardPage::NymWizardPage(NymWizard& wizard, const char* name, const QString& caption,
                              std::optional<NymStep> following)
     : QDialog(&wizard.mainWindow()),
@@ -92,3 +94,5 @@ void NymWizardPage::Command1_Click() {
     }
     close();
 }
+
+}  // namespace nimbrel

@@ -10,6 +10,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace nimbrel {
+
 // A window of the nym wizard: texts and boxes above a "Next" (Command1) and a "Cancel"
 // (Command2) button. Next closes the window and opens the following step when the step's own
 // rule lets it go on; Cancel, Escape and the window's close button end the wizard.
@@ -50,3 +52,5 @@ class NymWizardPage : public QDialog {
     std::optional<NymStep> m_following;
     QVBoxLayout* m_layout = nullptr;
 };
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+namespace nimbrel {
+
 void QtClipboard::clear() {
     QGuiApplication::clipboard()->clear();
 }
@@ -16,3 +18,5 @@ QString QtClipboard::text() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && data->hasText() ? data->text() : QString();
 }
+
+}  // namespace nimbrel

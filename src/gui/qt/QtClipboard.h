@@ -2,6 +2,8 @@
 
 #include "platform/Clipboard.h"
 
+namespace nimbrel {
+
 // The desktop's clipboard through Qt.
 class QtClipboard : public Clipboard {
   public:
@@ -9,3 +11,5 @@ class QtClipboard : public Clipboard {
     void setText(const QString& text) override;
     QString text() const override;
 };
+
+}  // namespace nimbrel

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+namespace nimbrel {
+
 class HelpWindow : public QWidget {
   public:
     HelpWindow() {
@@ -74,3 +76,5 @@ void QtHelpViewer::showHelp(const QString& helpFile, HelpCommand command, int co
 QWidget* QtHelpViewer::window() const {
     return m_window.get();
 }
+
+}  // namespace nimbrel

@@ -5,6 +5,9 @@
 #include <memory>
 
 class QWidget;
+
+namespace nimbrel {
+
 class HelpWindow;
 
 // Shows the help file in a small window of the program: the list of topics beside the text of
@@ -21,3 +24,5 @@ class QtHelpViewer : public HelpViewer {
   private:
     std::unique_ptr<HelpWindow> m_window;
 };
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+namespace nimbrel {
+
 namespace {
 
 QMessageBox::Icon qtIcon(PromptIcon icon) {
@@ -124,3 +126,5 @@ std::optional<QString> QtPrompts::openFileName(const FileDialogRequest& request)
 std::optional<QString> QtPrompts::saveFileName(const FileDialogRequest& request) {
     return runFileDialog(m_parent, request, QFileDialog::AcceptSave);
 }
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace nimbrel {
+
 // Prompts shown as real modal boxes and file dialogs over the given parent window.
 class QtPrompts : public Prompts {
   public:
@@ -24,3 +26,5 @@ class QtPrompts : public Prompts {
 // "Text Files (*.txt)|*.txt|All (*.*)|*.*" -> Qt's "Text Files (*.txt);;All (*.*)"; the
 // descriptions stand for their patterns.
 QStringList qtFileFilters(const QString& filter);
+
+}  // namespace nimbrel

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+namespace nimbrel {
+
 namespace {
 
 int ignoreError(Display*, XErrorEvent*) {
@@ -16,3 +18,5 @@ void installX11ErrorHandler() {
     static std::once_flag installed;
     std::call_once(installed, [] { XSetErrorHandler(ignoreError); });
 }
+
+}  // namespace nimbrel

@@ -9,6 +9,8 @@ extern "C" {
 
 #include <cstdlib>
 
+namespace nimbrel {
+
 namespace {
 
 // The pause between two keys; programs that read the keyboard slowly lose keys without it.
@@ -182,3 +184,5 @@ QString X11KeySender::send(const QList<KeyStroke>& strokes) {
     XSync(m_xdo->xdpy, False);
     return {};
 }
+
+}  // namespace nimbrel

@@ -9,6 +9,8 @@
 
 struct xdo;
 
+namespace nimbrel {
+
 // Types keys into whichever window has the focus, through the XTest extension, on a display
 // connection of its own. send() blocks until the X server has taken every event, so it runs on
 // a worker thread; one send at a time.
@@ -30,3 +32,5 @@ class X11KeySender {
     std::mutex m_mutex;
     xdo* m_xdo = nullptr;
 };
+
+}  // namespace nimbrel

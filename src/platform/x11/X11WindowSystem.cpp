@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace nimbrel {
+
 namespace {
 
 // One property of a window as raw items; empty when the window does not have it.
@@ -281,3 +283,5 @@ void X11WindowSystem::sendKeys(const QString& keys) {
     // The keys are in the other program's queue; give it the time to act on them.
     pauseSeconds(std::chrono::duration<double>(m_settle).count());
 }
+
+}  // namespace nimbrel

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 
+namespace nimbrel {
+
 class X11KeySender;
 
 // Top-level windows of an X11 display. With a window manager the list is its EWMH client
@@ -41,3 +43,5 @@ class X11WindowSystem : public WindowSystem {
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<X11KeySender> m_keys;
 };
+
+}  // namespace nimbrel

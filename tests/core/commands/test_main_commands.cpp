@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 // An edit target over a plain string with a selection.

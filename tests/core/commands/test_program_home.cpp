@@ -5,6 +5,8 @@
 #include "core/commands/ProgramHome.h"
 #include "platform/FailureReport.h"
 
+using namespace nimbrel;
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content,

@@ -24,6 +24,8 @@
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
+
 namespace {
 
 constexpr int DesignWidth = 8760;

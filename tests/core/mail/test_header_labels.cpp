@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace nimbrel;
+
 class TestHeaderLabels : public QObject {
     Q_OBJECT
   private slots:

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 QByteArray lines(const QList<QByteArray>& items, const QByteArray& end = "\n") {

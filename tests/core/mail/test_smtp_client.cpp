@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 // The wire copy of a body checks its line ends line by line and rebuilds the text at the

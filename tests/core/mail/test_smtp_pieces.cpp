@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 // The rules of the SMTP client that need no connection: which row is which, how address rows

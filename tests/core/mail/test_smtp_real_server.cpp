@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 using Dialog = ScriptedEngineDialogs::Dialog;
 

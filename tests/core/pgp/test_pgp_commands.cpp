@@ -3,6 +3,7 @@
 #include "core/pgp/KeyListReader.h"
 #include "tests/support/PgpFixture.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "tests/support/PgpFixture.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace nimbrel;
+
 using Dialog = ScriptedEngineDialogs::Dialog;
 
 namespace {

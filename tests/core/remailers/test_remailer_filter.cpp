@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 const QStringList optionItems = {

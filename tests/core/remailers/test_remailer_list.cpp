@@ -11,6 +11,7 @@
 #include "platform/FailureReport.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/state/PlainMessage.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/state/AppState.h"
 #include "tests/support/ScriptedPrompts.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestSettingsStore : public QObject {

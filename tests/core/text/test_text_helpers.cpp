@@ -6,6 +6,7 @@
 #include "core/text/TextHelpers.h"
 #include "platform/FailureReport.h"
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestTextHelpers : public QObject {

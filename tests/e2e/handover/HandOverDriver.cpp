@@ -23,6 +23,8 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+using namespace nimbrel;
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();

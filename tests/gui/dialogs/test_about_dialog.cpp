@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 const char* const BoxNames[] = {"Text1", "Text2", "Text3", "Text4"};

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

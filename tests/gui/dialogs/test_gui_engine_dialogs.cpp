@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <optional>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 using FileText = std::optional<QByteArray>;

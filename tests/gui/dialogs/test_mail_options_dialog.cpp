@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 const QString Placeholder = QStringLiteral("To be implemented in a future version");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

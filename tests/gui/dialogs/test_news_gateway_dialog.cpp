@@ -12,6 +12,7 @@
 #include <QTest>
 #include <optional>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestOs2Pause : public QObject {

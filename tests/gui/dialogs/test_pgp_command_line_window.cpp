@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

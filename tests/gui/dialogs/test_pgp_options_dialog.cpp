@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 const QString PgpMin = QStringLiteral("PGPMin");

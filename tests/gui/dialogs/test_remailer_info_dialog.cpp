@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 using Pieces = QList<std::pair<QString, bool>>;

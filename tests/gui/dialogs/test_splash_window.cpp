@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

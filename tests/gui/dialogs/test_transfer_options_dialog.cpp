@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 const QByteArray ThreeRecords =

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestForm1Commands : public QObject {

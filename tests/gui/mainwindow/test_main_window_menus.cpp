@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 // One row per menu entry in menu order: parent menu, name, caption ("-" for a separator),

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 class TestForm1TextDialogs : public QObject {

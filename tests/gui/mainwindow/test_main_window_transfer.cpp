@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWidget>
 
+using namespace nimbrel;
+
 class TestHelpFile : public QObject {
     Q_OBJECT
 

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+using namespace nimbrel;
+
 namespace {
 
 QStringList titles(WindowSystem& windows) {
