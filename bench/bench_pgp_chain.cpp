@@ -18,6 +18,7 @@
 #include "core/state/PlainMessage.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 

@@ -14,15 +14,4 @@ class Clipboard {
     virtual QString text() const = 0;
 };
 
-// A clipboard that lives in memory, for tests and for running without a display.
-class MemoryClipboard : public Clipboard {
-  public:
-    void clear() override { m_text.clear(); }
-    void setText(const QString& text) override { m_text = text; }
-    QString text() const override { return m_text; }
-
-  private:
-    QString m_text;
-};
-
 }  // namespace nimbrel

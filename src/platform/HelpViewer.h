@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 namespace nimbrel {
@@ -14,21 +13,6 @@ class HelpViewer {
     virtual ~HelpViewer() = default;
     // context is used with HelpCommand::Context only.
     virtual void showHelp(const QString& helpFile, HelpCommand command, int context = 0) = 0;
-};
-
-// A help viewer that only remembers what it was asked, for tests and runs without a display.
-class RecordingHelpViewer : public HelpViewer {
-  public:
-    struct Request {
-        QString helpFile;
-        HelpCommand command;
-        int context;
-    };
-    QList<Request> requests;
-
-    void showHelp(const QString& helpFile, HelpCommand command, int context = 0) override {
-        requests.append({helpFile, command, context});
-    }
 };
 
 }  // namespace nimbrel

@@ -14,6 +14,7 @@
 #include "platform/Clipboard.h"
 #include "platform/ProgramPaths.h"
 #include "tests/support/GnupgHome.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/state/AppState.h"
+#include "tests/support/RecordingHelpViewer.h"
+#include "tests/support/MemoryClipboard.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pgp/PgpDriver.h"
+#include "tests/support/MemoryClipboard.h"
 #include "core/pgp/PgpFiles.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"

@@ -6,6 +6,7 @@
 #include "core/state/PlainMessage.h"
 #include "core/text/BodyText.h"
 #include "platform/Clipboard.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QFile>

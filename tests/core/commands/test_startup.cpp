@@ -21,6 +21,7 @@
 #include "platform/Clipboard.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramPaths.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 

@@ -2,6 +2,7 @@
 #include "core/mail/MailHandOver.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/ScriptedWindowSystem.h"
 

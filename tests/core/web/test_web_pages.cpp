@@ -2,6 +2,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
 #include "platform/ProgramPaths.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedWindowSystem.h"
 #include "tests/support/SettingsFixture.h"
 

@@ -7,6 +7,7 @@
 #include "platform/HelpViewer.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PgpFixture.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/WidgetLookup.h"
 
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "gui/dialogs/BrowserOptionsDialog.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramPaths.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/WidgetLookup.h"
 

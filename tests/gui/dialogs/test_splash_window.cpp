@@ -13,6 +13,8 @@
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramPaths.h"
+#include "tests/support/MemoryClipboard.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/ScriptedWindowSystem.h"

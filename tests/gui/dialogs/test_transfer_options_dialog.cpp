@@ -2,6 +2,7 @@
 #include "gui/dialogs/TransferOptionsDialog.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramPaths.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedWindowSystem.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/WidgetLookup.h"

@@ -5,6 +5,8 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
+#include "tests/support/MemoryClipboard.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 

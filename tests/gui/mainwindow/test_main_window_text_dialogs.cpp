@@ -6,7 +6,9 @@
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "tests/support/DialogInput.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 

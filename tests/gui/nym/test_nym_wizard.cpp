@@ -10,6 +10,7 @@
 #include "gui/nym/NymWizard.h"
 #include "platform/HelpViewer.h"
 #include "tests/support/PgpFixture.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEncryptor.h"
 #include "tests/support/WidgetLookup.h"
 
