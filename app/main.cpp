@@ -14,13 +14,13 @@
 #include <QTimer>
 #include <optional>
 
+#include "core/commands/MenuSettings.h"
 #include "core/commands/ProgramHome.h"
 #include "core/commands/Startup.h"
 #include "core/mail/MailHandOver.h"
 #include "core/mail/SmtpClient.h"
 #include "core/nym/NymAccount.h"
 #include "core/pgp/PgpDriver.h"
-#include "core/settings/MenuSettings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 #include "core/web/WebPages.h"

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <exception>
 
+#include "core/commands/MenuSettings.h"
 #include "core/commands/StartupDialogs.h"
 #include "core/mail/HeaderLabels.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/RemailerList.h"
-#include "core/settings/MenuSettings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"

@@ -1,6 +1,6 @@
 #include "core/state/PlainMessage.h"
 
-#include "core/settings/MenuTable.h"
+#include "core/state/MenuTable.h"
 
 namespace nimbrel {
 

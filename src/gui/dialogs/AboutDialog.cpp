@@ -4,7 +4,7 @@
 #include "core/text/BodyText.h"
 #include "gui/dialogs/ButtonRow.h"
 #include "gui/dialogs/PgpCommandLineWindow.h"
-#include "gui/mainwindow/ClickableLabel.h"
+#include "gui/qt/ClickableLabel.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>

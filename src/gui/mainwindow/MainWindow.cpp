@@ -4,7 +4,7 @@
 #include "core/state/AppState.h"
 #include "core/state/ProgramConstants.h"
 #include "core/text/BodyText.h"
-#include "gui/mainwindow/ClickableLabel.h"
+#include "gui/qt/ClickableLabel.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

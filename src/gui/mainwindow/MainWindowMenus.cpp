@@ -2,10 +2,10 @@
 // clickable caption.
 
 #include "core/remailers/RemailerList.h"
-#include "core/settings/MenuTable.h"
 #include "core/state/AppState.h"
-#include "gui/mainwindow/ClickableLabel.h"
+#include "core/state/MenuTable.h"
 #include "gui/mainwindow/MainWindow.h"
+#include "gui/qt/ClickableLabel.h"
 
 #include "platform/HelpViewer.h"
 #include "platform/ProgramPaths.h"

@@ -2,11 +2,11 @@
 // PGP driver, the SMTP client, the settings and the options dialogs. Each looks for its part
 // when it runs, so a part attached later is used from then on.
 
+#include "core/commands/MenuSettings.h"
 #include "core/mail/MailHandOver.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
-#include "core/settings/MenuSettings.h"
 #include "core/state/AppState.h"
 #include "core/web/WebPages.h"
 #include "gui/dialogs/AboutDialog.h"

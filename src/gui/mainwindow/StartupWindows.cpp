@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "core/settings/MenuSettings.h"
+#include "core/commands/MenuSettings.h"
 #include "gui/dialogs/MailOptionsDialog.h"
 #include "gui/dialogs/PgpOptionsDialog.h"
 #include "gui/dialogs/SplashWindow.h"

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "core/commands/MenuSettings.h"
 #include "core/commands/ProgramHome.h"
 #include "core/commands/Startup.h"
 #include "core/commands/StartupDialogs.h"
@@ -13,7 +14,6 @@
 #include "core/mail/TransferOptions.h"
 #include "core/pgp/PgpDriver.h"
 #include "core/pgp/PgpOptions.h"
-#include "core/settings/MenuSettings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/settings/MenuSettings.h"
+#include "core/commands/MenuSettings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/WindowGeometry.h"
 #include "core/state/AppState.h"

@@ -1,4 +1,4 @@
-#include "core/settings/MenuTable.h"
+#include "core/state/MenuTable.h"
 
 #include "core/state/ProgramConstants.h"
 

@@ -1,4 +1,4 @@
-#include "core/settings/MenuSettings.h"
+#include "core/commands/MenuSettings.h"
 
 #include "core/remailers/RemailerFilter.h"
 #include "core/settings/SettingsKeys.h"

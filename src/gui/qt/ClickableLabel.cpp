@@ -1,4 +1,4 @@
-#include "gui/mainwindow/ClickableLabel.h"
+#include "gui/qt/ClickableLabel.h"
 
 #include <QMouseEvent>
 
