@@ -68,7 +68,7 @@ void WebPages::LoadWebMenu() {
     menu.setWebItemVisible(1, !captions.isEmpty());
 }
 
-void WebPages::Web1_Click(int index) {
+void WebPages::openWebItem(int index) {
     QStringList lines;
     try {
         lines = ReadWebPageList(m_services.state.ProgramDirectory);

@@ -83,7 +83,7 @@ class WebPages {
     void LoadWebMenu();
 
     // Element index of Web1 was chosen: opens the page whose line carries its caption.
-    void Web1_Click(int index);
+    void openWebItem(int index);
 
     // Shows the address in a running browser, or starts the browser when none is found.
     void LaunchBrowser(const QString& address);

@@ -57,79 +57,81 @@ AboutDialog::AboutDialog(PgpCommandLineWindow* commandLine, QWidget* parent)
     setWindowTitle(QStringLiteral("About Nimbrel"));
     setModal(true);
 
-    ClickableLabel* Label1 = clickableLabel(
+    ClickableLabel* versionLine = clickableLabel(
         "Label1", QStringLiteral("Your mail is nobody else's business.  ") + ProgramVersionTitle() +
                       QStringLiteral(", released 12 May 1997"));
-    ClickableLabel* Label9 = clickableLabel(
+    ClickableLabel* descriptionLine = clickableLabel(
         "Label9", QStringLiteral("Nimbrel is as an anonymous remailer/PGP utility for Windows "
                                  "e-mail, that helps to keep your communications private."));
-    ClickableLabel* Label2 = clickableLabel(
+    ClickableLabel* sendingText = clickableLabel(
         "Label2", QStringLiteral("Messages can be sent directly through an SMTP mail server, or "
                                  "composed here and transferred into your full e-mail "
                                  "application."));
-    ClickableLabel* Label3 = clickableLabel(
+    ClickableLabel* documentationText = clickableLabel(
         "Label3", QStringLiteral("See the NIMBREL.TXT file (choose the Information command in the "
                                  "Help menu) for details on using this program."));
-    ClickableLabel* Label4 = clickableLabel(
+    ClickableLabel* licenceText = clickableLabel(
         "Label4", QStringLiteral("Nimbrel is free for private and non-commercial use and comes "
                                  "with no warranty of any kind.  Questions and comments: ") +
                       FeedbackAddress());
-    ClickableLabel* Label6 =
+    ClickableLabel* downloadText =
         clickableLabel("Label6", QStringLiteral("Current versions can be downloaded from "
                                                 "http://www.nimbrel.example.org/"));
-    ClickableLabel* Label7 = clickableLabel(
+    ClickableLabel* fingerprintText = clickableLabel(
         "Label7", QStringLiteral("Author's key fingerprint = "
                                  "5C 0E 93 A1 47 D2 6B 18  F4 2A 7E 91 0C 3D B6 55"));
-    ClickableLabel* Label5 = clickableLabel(
+    ClickableLabel* mottoText = clickableLabel(
         "Label5", QStringLiteral("Strong cryptography lets a sealed letter stay sealed."));
-    ClickableLabel* Label10 = clickableLabel(
+    ClickableLabel* firstCredit = clickableLabel(
         "Label10", QStringLiteral("Thanks to Tomas Verlaine for testing remailer chains "
                                   "(click here for his public key)"));
-    ClickableLabel* Label8 = clickableLabel(
+    ClickableLabel* secondCredit = clickableLabel(
         "Label8", QStringLiteral("Thanks to Jon Halvorsen for his help with the nym server "
                                  "(click here for his public key)"));
 
-    emphasise(Label1, &QFont::setBold);
-    emphasise(Label5, &QFont::setItalic);
+    emphasise(versionLine, &QFont::setBold);
+    emphasise(mottoText, &QFont::setItalic);
 
-    m_text1 = new QPlainTextEdit(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text1->setReadOnly(true);
-    m_text1->hide();
-    m_text1->installEventFilter(this);
-    m_text1->viewport()->installEventFilter(this);
-    m_keyBoxTop = Label2;
-    m_keyBoxBottom = Label5;
+    m_keyBox = new QPlainTextEdit(this);
+    m_keyBox->setObjectName(QStringLiteral("Text1"));
+    m_keyBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_keyBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_keyBox->setReadOnly(true);
+    m_keyBox->hide();
+    m_keyBox->installEventFilter(this);
+    m_keyBox->viewport()->installEventFilter(this);
+    m_keyBoxTop = sendingText;
+    m_keyBoxBottom = mottoText;
 
-    auto* Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setDefault(true);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Command1"));
+    okButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
-    for (QWidget* text :
-         {Label1, Label9, Label2, Label3, Label4, Label6, Label7, Label5, Label10, Label8}) {
+    for (QWidget* text : {versionLine, descriptionLine, sendingText, documentationText, licenceText,
+                          downloadText, fingerprintText, mottoText, firstCredit, secondCredit}) {
         layout->addWidget(text);
     }
-    layout->addLayout(buttonRow({}, {Command1}));
+    layout->addLayout(buttonRow({}, {okButton}));
 
     // The clickable lines show that they are.
-    for (QWidget* link : {Label1, Label10, Label8}) {
+    for (QWidget* link : {versionLine, firstCredit, secondCredit}) {
         link->setCursor(Qt::PointingHandCursor);
     }
-    connect(Label1, &ClickableLabel::clicked, this, [this] {
+    connect(versionLine, &ClickableLabel::clicked, this, [this] {
         if (m_commandLine != nullptr) {
             m_commandLine->exec();
         }
     });
-    connect(Label9, &ClickableLabel::clicked, this, &AboutDialog::hideKeyBlock);
-    connect(Label10, &ClickableLabel::clicked, this, [this] { showKeyBlock(FirstContributorKey); });
-    connect(Label8, &ClickableLabel::clicked, this, [this] { showKeyBlock(SecondContributorKey); });
-    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(descriptionLine, &ClickableLabel::clicked, this, &AboutDialog::hideKeyBlock);
+    connect(firstCredit, &ClickableLabel::clicked, this,
+            [this] { showKeyBlock(FirstContributorKey); });
+    connect(secondCredit, &ClickableLabel::clicked, this,
+            [this] { showKeyBlock(SecondContributorKey); });
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     const int keyBoxWidth =
-        m_text1->fontMetrics().horizontalAdvance(QString(KeyBoxColumns, QLatin1Char('M')));
+        m_keyBox->fontMetrics().horizontalAdvance(QString(KeyBoxColumns, QLatin1Char('M')));
     setMinimumWidth(keyBoxWidth + 2 * layout->contentsMargins().left());
 }
 
@@ -141,24 +143,24 @@ ClickableLabel* AboutDialog::clickableLabel(const char* name, const QString& tex
 }
 
 void AboutDialog::showKeyBlock(const QString& block) {
-    m_text1->setPlainText(crlfToDocument(block));
+    m_keyBox->setPlainText(crlfToDocument(block));
     placeKeyBox();
-    m_text1->show();
-    m_text1->raise();
-    m_text1->setFocus();
+    m_keyBox->show();
+    m_keyBox->raise();
+    m_keyBox->setFocus();
 }
 
 void AboutDialog::hideKeyBlock() {
-    m_text1->hide();
+    m_keyBox->hide();
 }
 
 void AboutDialog::placeKeyBox() {
     const QRect top = m_keyBoxTop->geometry();
-    m_text1->setGeometry(top.united(m_keyBoxBottom->geometry()));
+    m_keyBox->setGeometry(top.united(m_keyBoxBottom->geometry()));
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
-    const bool inKeyBox = watched == m_text1 || watched == m_text1->viewport();
+    const bool inKeyBox = watched == m_keyBox || watched == m_keyBox->viewport();
     if (inKeyBox && (event->type() == QEvent::MouseButtonDblClick ||
                      (event->type() == QEvent::KeyPress &&
                       !static_cast<QKeyEvent*>(event)->text().isEmpty()))) {

@@ -10,7 +10,11 @@ class ClickableLabel;
 class PgpCommandLineWindow;
 
 // AboutDialog, "About Nimbrel": the program's texts, and the public keys of two contributors shown
-// on request in the key box Text1. A click on the version line opens the PGP command line window.
+// on request in the key box. A click on the version line opens the PGP command line window.
+// Controls (object name: role): Label1 version line, Label9 description line, Label2 sending
+// text, Label3 documentation text, Label4 licence text, Label6 download text, Label7 fingerprint
+// text, Label5 motto, Label10 first credit line, Label8 second credit line, Text1 key box,
+// Command1 OK.
 class AboutDialog : public QDialog {
     Q_OBJECT
   public:
@@ -32,7 +36,7 @@ class AboutDialog : public QDialog {
     void placeKeyBox();
 
     PgpCommandLineWindow* m_commandLine;
-    QPlainTextEdit* m_text1 = nullptr;
+    QPlainTextEdit* m_keyBox = nullptr;
     QWidget* m_keyBoxTop = nullptr;
     QWidget* m_keyBoxBottom = nullptr;
 };

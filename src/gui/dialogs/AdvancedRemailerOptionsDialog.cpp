@@ -26,32 +26,32 @@ AdvancedRemailerOptionsDialog::AdvancedRemailerOptionsDialog(AppState& state,
                                                              QWidget* parent)
     : DialogBase(parent, QStringLiteral("Advanced Remailer Options")), m_state(state) {
     setObjectName(QStringLiteral("Form10"));
-    Text1 = textBox("Text1");
-    Text2 = textBox("Text2");
-    Text3 = textBox("Text3");
+    m_latentTime = textBox("Text1");
+    m_subject = textBox("Text2");
+    m_cutmarks = textBox("Text3");
     const AdvancedOptionBoxes opening = AdvancedOptionsOnOpening(state, message);
-    showBox(Text1, opening.latentTime);
-    showBox(Text2, opening.subject);
-    showBox(Text3, opening.cutmarks);
-    QPushButton* Command5 = button("Command5", QStringLiteral("OK"));
-    Command5->setDefault(true);
-    QPushButton* Command4 = cancelButton("Command4");
+    showBox(m_latentTime, opening.latentTime);
+    showBox(m_subject, opening.subject);
+    showBox(m_cutmarks, opening.cutmarks);
+    QPushButton* okButton = button("Command5", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command4");
 
     // Each caption with its box, and the explanation below them.
     auto* fields = new QFormLayout;
-    fields->addRow(label("Label1", QStringLiteral("Latent time:")), Text1);
+    fields->addRow(label("Label1", QStringLiteral("Latent time:")), m_latentTime);
     fields->addRow(label(
         "Label4",
         QStringLiteral("Amount of time for the remailer to delay sending.  (17:00 would delay "
                        "sending until 5:00 PM local time. +12:00 would delay sending 12 hours.  "
                        "Times can be delayed up to 24:00 hours.)"),
         true));
-    fields->addRow(label("Label2", QStringLiteral("Subject:")), Text2);
+    fields->addRow(label("Label2", QStringLiteral("Subject:")), m_subject);
     fields->addRow(label("Label5",
                          QStringLiteral("This will be inserted on the Subject: line when the mail "
                                         "reaches its final destination."),
                          true));
-    fields->addRow(label("Label3", QStringLiteral("Cutmarks:")), Text3);
+    fields->addRow(label("Label3", QStringLiteral("Cutmarks:")), m_cutmarks);
     fields->addRow(label(
         "Label6",
         QStringLiteral("Any line starting with these characters (and all subsequent lines) will "
@@ -61,16 +61,16 @@ AdvancedRemailerOptionsDialog::AdvancedRemailerOptionsDialog(AppState& state,
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttonRow({}, {Command5, Command4}));
+    layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
-    connect(Command5, &QPushButton::clicked, this, &AdvancedRemailerOptionsDialog::Command5_Click);
+    connect(okButton, &QPushButton::clicked, this, &AdvancedRemailerOptionsDialog::onOkClicked);
     resize(480, sizeHint().height());
 }
 
-void AdvancedRemailerOptionsDialog::Command5_Click() {
-    ApplyAdvancedOptions(
-        m_state,
-        {.latentTime = {Text1->text()}, .subject = {Text2->text()}, .cutmarks = {Text3->text()}});
+void AdvancedRemailerOptionsDialog::onOkClicked() {
+    ApplyAdvancedOptions(m_state, {.latentTime = {m_latentTime->text()},
+                                   .subject = {m_subject->text()},
+                                   .cutmarks = {m_cutmarks->text()}});
     accept();
 }
 

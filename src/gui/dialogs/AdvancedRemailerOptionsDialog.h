@@ -10,6 +10,9 @@ struct AppState;
 // AdvancedRemailerOptionsDialog, "Advanced Remailer Options": the latent time, replacement subject
 // and cutmarks of the options checked in the Remailers menu. OK sets LatentTime, ReplacementSubject
 // and Cutmarks; Cancel sets LatentTime to "zip", which tells the chain builder to stop.
+// Controls (object name: role): Label1 latent time caption, Text1 latent time, Label4 its
+// explanation, Label2 subject caption, Text2 replacement subject, Label5 its explanation, Label3
+// cutmarks caption, Text3 cutmarks, Label6 their explanation, Command5 OK, Command4 Cancel.
 class AdvancedRemailerOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -21,12 +24,12 @@ class AdvancedRemailerOptionsDialog : public DialogBase {
     void reject() override;
 
   private:
-    void Command5_Click();  // OK
+    void onOkClicked();
 
     AppState& m_state;
-    QLineEdit* Text1;
-    QLineEdit* Text2;
-    QLineEdit* Text3;
+    QLineEdit* m_latentTime;
+    QLineEdit* m_subject;
+    QLineEdit* m_cutmarks;
 };
 
 }  // namespace nimbrel

@@ -42,20 +42,23 @@ BrowserOptionsDialog::BrowserOptionsDialog(AppState& state, SettingsStore& setti
         layout->addWidget(label(explanationName, explanation, true));
         return box;
     };
-    Text1 = addBox("Label1", QStringLiteral("Web browser path:"), "Text1", state.BrowserPath,
-                   "Label2", QStringLiteral("Enter the full path of the Web browser you use."));
-    Text2 = addBox("Label3", QStringLiteral("Browser window search string:"), "Text2",
-                   state.BrowserString, "Label4",
-                   QStringLiteral("Enter the text at the start of the browser's main window "
-                                  "title.  For Netscape this is \"Netscape - [\"."));
-    Text3 = addBox("Label5", QStringLiteral("Key sequence to prompt for URL:"), "Text3",
-                   state.UrlStart, "Label6",
-                   QStringLiteral("Enter the keys that make the browser ask for a Web address.  "
-                                  "For Netscape this is ^l (Ctrl+L)."));
-    Text4 = addBox("Label7", QStringLiteral("Key sequence to get URL:"), "Text4", state.UrlEnd,
-                   "Label8",
-                   QStringLiteral("Enter the keys that make the browser load the address just "
-                                  "typed.  For Netscape this is ~ (Enter)."));
+    m_browserPath =
+        addBox("Label1", QStringLiteral("Web browser path:"), "Text1", state.BrowserPath, "Label2",
+               QStringLiteral("Enter the full path of the Web browser you use."));
+    m_browserString =
+        addBox("Label3", QStringLiteral("Browser window search string:"), "Text2",
+               state.BrowserString, "Label4",
+               QStringLiteral("Enter the text at the start of the browser's main window "
+                              "title.  For Netscape this is \"Netscape - [\"."));
+    m_urlStart =
+        addBox("Label5", QStringLiteral("Key sequence to prompt for URL:"), "Text3", state.UrlStart,
+               "Label6",
+               QStringLiteral("Enter the keys that make the browser ask for a Web address.  "
+                              "For Netscape this is ^l (Ctrl+L)."));
+    m_urlEnd = addBox("Label7", QStringLiteral("Key sequence to get URL:"), "Text4", state.UrlEnd,
+                      "Label8",
+                      QStringLiteral("Enter the keys that make the browser load the address just "
+                                     "typed.  For Netscape this is ~ (Enter)."));
 
     layout->addWidget(label("Label9", QStringLiteral("Special keys for key sequences:")));
     auto* notation = new QGridLayout;
@@ -83,26 +86,26 @@ BrowserOptionsDialog::BrowserOptionsDialog(AppState& state, SettingsStore& setti
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
 
-    QPushButton* Command2 = button("Command2", QStringLiteral("OK"));
-    Command2->setDefault(true);
-    QPushButton* Command3 = cancelButton("Command3");
-    QPushButton* Command1 = button("Command1", QStringLiteral("Help"));
-    layout->addLayout(buttonRow({Command1}, {Command2, Command3}));
-    connect(Command2, &QPushButton::clicked, this, &BrowserOptionsDialog::Command2_Click);
-    connect(Command1, &QPushButton::clicked, this, &BrowserOptionsDialog::Command1_Click);
+    QPushButton* okButton = button("Command2", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command3");
+    QPushButton* helpButton = button("Command1", QStringLiteral("Help"));
+    layout->addLayout(buttonRow({helpButton}, {okButton, cancelButton}));
+    connect(okButton, &QPushButton::clicked, this, &BrowserOptionsDialog::onOkClicked);
+    connect(helpButton, &QPushButton::clicked, this, &BrowserOptionsDialog::onHelpClicked);
     resize(520, sizeHint().height());
 }
 
-void BrowserOptionsDialog::Command2_Click() {
+void BrowserOptionsDialog::onOkClicked() {
     const struct {
         QLineEdit* box;
         QString AppState::*value;
         const char* key;
     } boxes[] = {
-        {Text1, &AppState::BrowserPath, "BrowserPath"},
-        {Text2, &AppState::BrowserString, "BrowserString"},
-        {Text3, &AppState::UrlStart, "URLStart"},
-        {Text4, &AppState::UrlEnd, "URLEnd"},
+        {m_browserPath, &AppState::BrowserPath, "BrowserPath"},
+        {m_browserString, &AppState::BrowserString, "BrowserString"},
+        {m_urlStart, &AppState::UrlStart, "URLStart"},
+        {m_urlEnd, &AppState::UrlEnd, "URLEnd"},
     };
     for (const auto& entry : boxes) {
         const QString text = entry.box->text();
@@ -114,7 +117,7 @@ void BrowserOptionsDialog::Command2_Click() {
     accept();
 }
 
-void BrowserOptionsDialog::Command1_Click() {
+void BrowserOptionsDialog::onHelpClicked() {
     m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                     HelpCommand::Context, HelpContext);
 }

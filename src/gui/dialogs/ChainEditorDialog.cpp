@@ -19,22 +19,22 @@ namespace nimbrel {
 ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& message, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Remailer Chain")), m_state(state) {
     setObjectName(QStringLiteral("Form3"));
-    QLabel* Label1 = label(
+    QLabel* explanation = label(
         "Label1",
         QStringLiteral("You've elected to send your e-mail through a series of remailers.  Click "
                        "on the remailers in the order you want them to be chained (first to "
                        "last)."),
         true);
     // The date line of the remailer list replaces the design text "last updated".
-    QLabel* Label2 = label("Label2", state.Label9);
-    List1 = listBox("List1");
-    List1->addItems(ChainCandidates(message.selectorItems()));
-    List2 = listBox("List2");
-    QPushButton* Command5 = button("Command5", QStringLiteral("Clear All"));
-    QPushButton* Command4 = button("Command4", QStringLiteral("Remove"));
-    QPushButton* Command1 = button("Command1", QStringLiteral("OK"));
-    Command1->setDefault(true);
-    QPushButton* Command2 = cancelButton("Command2");
+    QLabel* dateLine = label("Label2", state.Label9);
+    m_remailerList = listBox("List1");
+    m_remailerList->addItems(ChainCandidates(message.selectorItems()));
+    m_chainList = listBox("List2");
+    QPushButton* clearAllButton = button("Command5", QStringLiteral("Clear All"));
+    QPushButton* removeButton = button("Command4", QStringLiteral("Remove"));
+    QPushButton* okButton = button("Command1", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command2");
 
     auto* headings = new QHBoxLayout;
     headings->addWidget(label("Label3", QStringLiteral("name")), 3);
@@ -43,21 +43,21 @@ ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& messag
     auto* lists = new QGridLayout;
     lists->addLayout(headings, 0, 0);
     lists->addWidget(label("Label6", QStringLiteral("Chained order")), 0, 1);
-    lists->addWidget(List1, 1, 0);
-    lists->addWidget(List2, 1, 1);
+    lists->addWidget(m_remailerList, 1, 0);
+    lists->addWidget(m_chainList, 1, 1);
     lists->setColumnStretch(0, 3);
     lists->setColumnStretch(1, 2);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Label2);
+    layout->addWidget(explanation);
+    layout->addWidget(dateLine);
     layout->addLayout(lists);
-    layout->addLayout(buttonRow({Command5, Command4}, {Command1, Command2}));
+    layout->addLayout(buttonRow({clearAllButton, removeButton}, {okButton, cancelButton}));
 
-    connect(List1, &QListWidget::itemClicked, this, &ChainEditorDialog::List1_Click);
-    connect(Command5, &QPushButton::clicked, List2, &QListWidget::clear);
-    connect(Command4, &QPushButton::clicked, this, &ChainEditorDialog::Command4_Click);
-    connect(Command1, &QPushButton::clicked, this, &ChainEditorDialog::Command1_Click);
+    connect(m_remailerList, &QListWidget::itemClicked, this, &ChainEditorDialog::onRemailerClicked);
+    connect(clearAllButton, &QPushButton::clicked, m_chainList, &QListWidget::clear);
+    connect(removeButton, &QPushButton::clicked, this, &ChainEditorDialog::onRemoveClicked);
+    connect(okButton, &QPushButton::clicked, this, &ChainEditorDialog::onOkClicked);
     resize(720, 400);
 }
 
@@ -69,22 +69,23 @@ QListWidget* ChainEditorDialog::listBox(const char* name) {
     return list;
 }
 
-void ChainEditorDialog::List1_Click(QListWidgetItem* entry) {
-    List2->addItem(entry->text());
+void ChainEditorDialog::onRemailerClicked(QListWidgetItem* entry) {
+    m_chainList->addItem(entry->text());
 }
 
-void ChainEditorDialog::Command4_Click() {
-    const QList<QListWidgetItem*> selected = List2->selectedItems();
+void ChainEditorDialog::onRemoveClicked() {
+    const QList<QListWidgetItem*> selected = m_chainList->selectedItems();
     if (!selected.isEmpty()) {
         // takeItem hands the entry over; it is not kept.
-        std::unique_ptr<QListWidgetItem> removed(List2->takeItem(List2->row(selected.first())));
+        std::unique_ptr<QListWidgetItem> removed(
+            m_chainList->takeItem(m_chainList->row(selected.first())));
     }
 }
 
-void ChainEditorDialog::Command1_Click() {
+void ChainEditorDialog::onOkClicked() {
     QStringList chained;
-    for (int row = 0; row < List2->count(); ++row) {
-        chained.append(List2->item(row)->text());
+    for (int row = 0; row < m_chainList->count(); ++row) {
+        chained.append(m_chainList->item(row)->text());
     }
     ConfirmChain(m_state, chained);
     accept();

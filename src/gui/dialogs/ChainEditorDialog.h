@@ -12,6 +12,9 @@ struct AppState;
 
 // ChainEditorDialog, "Remailer Chain": the user clicks remailers of the selector in the order of
 // the chain. OK sets ChainCount and Chain; Cancel sets ChainCount to 0 and leaves Chain as it was.
+// Controls (object name: role): Label1 explanation, Label2 date line of the remailer list, Label3
+// Label4 Label5 column headings (name, latency, up time), List1 remailers, Label6 chain heading,
+// List2 chain, Command5 Clear All, Command4 Remove, Command1 OK, Command2 Cancel.
 class ChainEditorDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -22,14 +25,14 @@ class ChainEditorDialog : public DialogBase {
     void reject() override;
 
   private:
-    void List1_Click(QListWidgetItem* entry);  // append to the chain
-    void Command4_Click();                     // Remove
-    void Command1_Click();                     // OK
+    void onRemailerClicked(QListWidgetItem* entry);  // appends it to the chain
+    void onRemoveClicked();
+    void onOkClicked();
     QListWidget* listBox(const char* name);
 
     AppState& m_state;
-    QListWidget* List1;
-    QListWidget* List2;
+    QListWidget* m_remailerList;
+    QListWidget* m_chainList;
 };
 
 }  // namespace nimbrel

@@ -55,7 +55,7 @@ QCheckBox* DialogBase::checkBox(const char* name, const QString& caption, bool c
     return result;
 }
 
-QPushButton* DialogBase::cancelButton(const char* name) {
+QPushButton* DialogBase::makeCancelButton(const char* name) {
     m_cancel = button(name, QStringLiteral("Cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &DialogBase::reject);
     return m_cancel;

@@ -29,7 +29,7 @@ class DialogBase : public QDialog {
     QPushButton* button(const char* name, const QString& caption);
     QCheckBox* checkBox(const char* name, const QString& caption, bool checked);
     // The Cancel button; it closes the dialog without a change.
-    QPushButton* cancelButton(const char* name);
+    QPushButton* makeCancelButton(const char* name);
 
   private:
     QPushButton* m_cancel = nullptr;

@@ -34,23 +34,23 @@ QString fileNameOf(const EditedText& text) {
 HeaderSignatureDialog::HeaderSignatureDialog(AppState& state, Prompts& prompts, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Header/Signature")), m_state(state), m_prompts(prompts) {
     setObjectName(QStringLiteral("Form17"));
-    QLabel* Label1 = label("Label1", QStringLiteral("Header"));
-    Text1 = fixedPitchBox(this, "Text1");
-    QLabel* Label2 = label("Label2", QStringLiteral("Signature"));
-    Text2 = fixedPitchBox(this, "Text2");
-    QPushButton* Command1 = button("Command1", QStringLiteral("OK"));
-    QPushButton* Command2 = cancelButton("Command2");
+    QLabel* headerCaption = label("Label1", QStringLiteral("Header"));
+    m_headerBox = fixedPitchBox(this, "Text1");
+    QLabel* signatureCaption = label("Label2", QStringLiteral("Signature"));
+    m_signatureBox = fixedPitchBox(this, "Text2");
+    QPushButton* okButton = button("Command1", QStringLiteral("OK"));
+    QPushButton* cancelButton = makeCancelButton("Command2");
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Text1);
-    layout->addWidget(Label2);
-    layout->addWidget(Text2);
-    layout->addLayout(buttonRow({}, {Command1, Command2}));
+    layout->addWidget(headerCaption);
+    layout->addWidget(m_headerBox);
+    layout->addWidget(signatureCaption);
+    layout->addWidget(m_signatureBox);
+    layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
-    connect(Command1, &QPushButton::clicked, this, &HeaderSignatureDialog::Command1_Click);
-    load(headerText(), Text1);
-    load(signatureText(), Text2);
+    connect(okButton, &QPushButton::clicked, this, &HeaderSignatureDialog::onOkClicked);
+    load(headerText(), m_headerBox);
+    load(signatureText(), m_signatureBox);
     resize(520, 400);
 }
 
@@ -80,9 +80,9 @@ void HeaderSignatureDialog::store(const EditedText& text, const QPlainTextEdit* 
     }
 }
 
-void HeaderSignatureDialog::Command1_Click() {
-    store(headerText(), Text1);
-    store(signatureText(), Text2);
+void HeaderSignatureDialog::onOkClicked() {
+    store(headerText(), m_headerBox);
+    store(signatureText(), m_signatureBox);
     accept();
 }
 

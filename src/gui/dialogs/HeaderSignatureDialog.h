@@ -12,13 +12,15 @@ struct EditedText;
 
 // HeaderSignatureDialog, "Header/Signature": edits the header and signature texts the Edit menu
 // inserts, and keeps each in its file in the program directory, HEADER.TXT and SIG.TXT.
+// Controls (object name: role): Label1 header caption, Text1 header text, Label2 signature
+// caption, Text2 signature text, Command1 OK, Command2 Cancel.
 class HeaderSignatureDialog : public DialogBase {
     Q_OBJECT
   public:
     HeaderSignatureDialog(AppState& state, Prompts& prompts, QWidget* parent = nullptr);
 
   private:
-    void Command1_Click();  // OK
+    void onOkClicked();
     EditedText headerText() const;
     EditedText signatureText() const;
     void load(const EditedText& text, QPlainTextEdit* box);
@@ -26,8 +28,8 @@ class HeaderSignatureDialog : public DialogBase {
 
     AppState& m_state;
     Prompts& m_prompts;
-    QPlainTextEdit* Text1;
-    QPlainTextEdit* Text2;
+    QPlainTextEdit* m_headerBox;
+    QPlainTextEdit* m_signatureBox;
 };
 
 }  // namespace nimbrel

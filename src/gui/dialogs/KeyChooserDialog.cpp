@@ -15,55 +15,56 @@ namespace nimbrel {
 KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Select User ID")), m_state(state) {
     setObjectName(QStringLiteral("Form8"));
-    Label2 = label(
+    m_firstCaption = label(
         "Label2",
         QStringLiteral("Couldn't find the key for ") + state.SelectedKeyIds + QLatin1Char('.'),
         true);
-    Label1 =
+    m_secondCaption =
         label("Label1", QStringLiteral("Select the User ID to encrypt the message with."), true);
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    QPushButton* Command1 = button("Command1", QStringLiteral("OK"));
-    Command1->setDefault(true);
-    QPushButton* Command2 = cancelButton("Command2");
+    m_userIdList = new QListWidget(this);
+    m_userIdList->setObjectName(QStringLiteral("List1"));
+    QPushButton* okButton = button("Command1", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command2");
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label2);
-    layout->addWidget(Label1);
-    layout->addWidget(List1);
-    layout->addLayout(buttonRow({}, {Command1, Command2}));
+    layout->addWidget(m_firstCaption);
+    layout->addWidget(m_secondCaption);
+    layout->addWidget(m_userIdList);
+    layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
-    connect(Command1, &QPushButton::clicked, this, &KeyChooserDialog::Command1_Click);
-    connect(List1, &QListWidget::itemDoubleClicked, this, &KeyChooserDialog::List1_DblClick);
+    connect(okButton, &QPushButton::clicked, this, &KeyChooserDialog::onOkClicked);
+    connect(m_userIdList, &QListWidget::itemDoubleClicked, this,
+            &KeyChooserDialog::onUserIdDoubleClicked);
     fillList(prompts);
     resize(460, 320);
 }
 
 void KeyChooserDialog::setCaptionLines(const QString& firstLine, const QString& secondLine) {
     setFirstCaptionLine(firstLine);
-    Label1->setText(secondLine);
+    m_secondCaption->setText(secondLine);
 }
 
 void KeyChooserDialog::setFirstCaptionLine(const QString& firstLine) {
-    Label2->setText(firstLine);
+    m_firstCaption->setText(firstLine);
 }
 
 void KeyChooserDialog::fillList(Prompts& prompts) {
     try {
-        List1->addItems(KeyChooserEntries(m_state.ProgramDirectory));
+        m_userIdList->addItems(KeyChooserEntries(m_state.ProgramDirectory));
     } catch (const RuntimeFailure& failure) {
         reportFailure(prompts, failure.description(), QStringLiteral("Key processing"),
                       QStringLiteral("Could not complete this operation."));
     }
 }
 
-void KeyChooserDialog::Command1_Click() {
-    const QList<QListWidgetItem*> selected = List1->selectedItems();
+void KeyChooserDialog::onOkClicked() {
+    const QList<QListWidgetItem*> selected = m_userIdList->selectedItems();
     m_state.SelectedKeyIds = selected.isEmpty() ? QString() : selected.first()->text();
     accept();
 }
 
-void KeyChooserDialog::List1_DblClick(QListWidgetItem* entry) {
+void KeyChooserDialog::onUserIdDoubleClicked(QListWidgetItem* entry) {
     m_state.SelectedKeyIds = AddressOfUserId(entry->text());
     accept();
 }

@@ -14,6 +14,8 @@ struct AppState;
 // the sought key (SelectedKeyIds) in its first caption line and hands the chosen user ID back in
 // SelectedKeyIds: the whole user ID on OK (empty with nothing selected), the address part on a
 // double click, "null" on Cancel.
+// Controls (object name: role): Label2 first caption line, Label1 second caption line,
+// List1 user IDs, Command1 OK, Command2 Cancel.
 class KeyChooserDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -31,13 +33,13 @@ class KeyChooserDialog : public DialogBase {
 
   private:
     void fillList(Prompts& prompts);
-    void Command1_Click();  // OK
-    void List1_DblClick(QListWidgetItem* entry);
+    void onOkClicked();
+    void onUserIdDoubleClicked(QListWidgetItem* entry);
 
     AppState& m_state;
-    QLabel* Label2;
-    QLabel* Label1;
-    QListWidget* List1;
+    QLabel* m_firstCaption;
+    QLabel* m_secondCaption;
+    QListWidget* m_userIdList;
 };
 
 }  // namespace nimbrel

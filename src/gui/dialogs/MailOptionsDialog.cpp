@@ -21,25 +21,26 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
       m_prompts(prompts) {
     setObjectName(QStringLiteral("Form7"));
     const MailOptionsFields opening = MailOptionsOnOpening(state);
-    Text2 = textBox("Text2", opening.emailAddress);
-    Text3 = textBox("Text3", opening.realName);
-    Text4 = textBox("Text4", opening.serverName);
-    Text5 = textBox("Text5", opening.popAccount);
-    Check1 = checkBox("Check1", QStringLiteral("Use address book"), opening.useAddressBook);
-    Text1 = textBox("Text1", opening.addressBookPath);
-    Command1 = button("Command1", QStringLiteral("File"));
-    Check2 = checkBox("Check2", QStringLiteral("Use OS/2 delay"), opening.useOs2Delay);
-    QPushButton* Command5 = button("Command5", QStringLiteral("OK"));
-    Command5->setDefault(true);
-    QPushButton* Command4 = cancelButton("Command4");
-    Check1_Click();
+    m_emailAddress = textBox("Text2", opening.emailAddress);
+    m_realName = textBox("Text3", opening.realName);
+    m_serverName = textBox("Text4", opening.serverName);
+    m_popAccount = textBox("Text5", opening.popAccount);
+    m_useAddressBook =
+        checkBox("Check1", QStringLiteral("Use address book"), opening.useAddressBook);
+    m_addressBookPath = textBox("Text1", opening.addressBookPath);
+    m_addressBookFileButton = button("Command1", QStringLiteral("File"));
+    m_useOs2Delay = checkBox("Check2", QStringLiteral("Use OS/2 delay"), opening.useOs2Delay);
+    QPushButton* okButton = button("Command5", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command4");
+    onUseAddressBookClicked();
 
     auto* layout = new QVBoxLayout(this);
-    QLabel* Label7 = label("Label7", QStringLiteral("E-mail options"));
-    QFont heading = Label7->font();
+    QLabel* title = label("Label7", QStringLiteral("E-mail options"));
+    QFont heading = title->font();
     heading.setBold(true);
-    Label7->setFont(heading);
-    layout->addWidget(Label7);
+    title->setFont(heading);
+    layout->addWidget(title);
     layout->addWidget(label(
         "Label6",
         QStringLiteral("If you have access to the Internet, you can directly send messages from "
@@ -50,19 +51,19 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
 
     auto* fields = new QGridLayout;
     fields->addWidget(label("Label3", QStringLiteral("E-mail address")), 0, 0);
-    fields->addWidget(Text2, 0, 1);
+    fields->addWidget(m_emailAddress, 0, 1);
     fields->addWidget(label("Label4", QStringLiteral("Real name")), 1, 0);
-    fields->addWidget(Text3, 1, 1);
+    fields->addWidget(m_realName, 1, 1);
     fields->addWidget(label("Label5", QStringLiteral("SMTP server name")), 2, 0);
-    fields->addWidget(Text4, 2, 1);
+    fields->addWidget(m_serverName, 2, 1);
     fields->addWidget(label("Label8", QStringLiteral("POP account")), 3, 0);
-    fields->addWidget(Text5, 3, 1);
+    fields->addWidget(m_popAccount, 3, 1);
     layout->addLayout(fields);
 
     auto* addressBook = new QHBoxLayout;
-    addressBook->addWidget(Check1);
-    addressBook->addWidget(Text1, 1);
-    addressBook->addWidget(Command1);
+    addressBook->addWidget(m_useAddressBook);
+    addressBook->addWidget(m_addressBookPath, 1);
+    addressBook->addWidget(m_addressBookFileButton);
     layout->addLayout(addressBook);
     layout->addWidget(label(
         "Label2",
@@ -71,7 +72,7 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
                        "containing an e-mail address.  These addresses will appear in the To: "
                        "combo list box."),
         true));
-    layout->addWidget(Check2);
+    layout->addWidget(m_useOs2Delay);
     layout->addWidget(label(
         "Label1",
         QStringLiteral("Some versions of OS/2 may run the shelled DOS PGP process and Nimbrel "
@@ -82,39 +83,41 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command5);
-    buttons->addWidget(Command4);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
 
-    connect(Check1, &QCheckBox::clicked, this, &MailOptionsDialog::Check1_Click);
-    connect(Command1, &QPushButton::clicked, this, &MailOptionsDialog::Command1_Click);
-    connect(Command5, &QPushButton::clicked, this, &MailOptionsDialog::Command5_Click);
+    connect(m_useAddressBook, &QCheckBox::clicked, this,
+            &MailOptionsDialog::onUseAddressBookClicked);
+    connect(m_addressBookFileButton, &QPushButton::clicked, this,
+            &MailOptionsDialog::onAddressBookFileClicked);
+    connect(okButton, &QPushButton::clicked, this, &MailOptionsDialog::onOkClicked);
     resize(520, sizeHint().height());
 }
 
-void MailOptionsDialog::Check1_Click() {
-    Text1->setEnabled(Check1->isChecked());
-    Command1->setEnabled(Check1->isChecked());
+void MailOptionsDialog::onUseAddressBookClicked() {
+    m_addressBookPath->setEnabled(m_useAddressBook->isChecked());
+    m_addressBookFileButton->setEnabled(m_useAddressBook->isChecked());
 }
 
-void MailOptionsDialog::Command1_Click() {
+void MailOptionsDialog::onAddressBookFileClicked() {
     FileDialogRequest request;
     request.filter = QStringLiteral("Text files (*.txt)|*.txt");
-    request.fileName = Text1->text();
+    request.fileName = m_addressBookPath->text();
     if (const std::optional<QString> path = m_prompts.openFileName(request)) {
-        Text1->setText(*path);
+        m_addressBookPath->setText(*path);
     }
 }
 
-void MailOptionsDialog::Command5_Click() {
+void MailOptionsDialog::onOkClicked() {
     MailOptionsFields fields;
-    fields.emailAddress = Text2->text();
-    fields.realName = Text3->text();
-    fields.serverName = Text4->text();
-    fields.popAccount = Text5->text();
-    fields.useAddressBook = Check1->isChecked();
-    fields.addressBookPath = Text1->text();
-    fields.useOs2Delay = Check2->isChecked();
+    fields.emailAddress = m_emailAddress->text();
+    fields.realName = m_realName->text();
+    fields.serverName = m_serverName->text();
+    fields.popAccount = m_popAccount->text();
+    fields.useAddressBook = m_useAddressBook->isChecked();
+    fields.addressBookPath = m_addressBookPath->text();
+    fields.useOs2Delay = m_useOs2Delay->isChecked();
     ApplyMailOptions(fields, m_state, m_settings);
     accept();
 }

@@ -12,6 +12,10 @@ struct AppState;
 
 // MailOptionsDialog, "Options": the sender's address and name, the SMTP server, a POP account, the
 // address book file and the OS/2 pause. OK writes all of them to "Options", changed or not.
+// Controls (object name: role): Label7 title, Label6 introduction, Label3 Text2 e-mail address,
+// Label4 Text3 real name, Label5 Text4 SMTP server name, Label8 Text5 POP account, Check1 use
+// address book, Text1 address book path, Command1 File (picks the address book), Label2 address
+// book explanation, Check2 use OS/2 delay, Label1 its explanation, Command5 OK, Command4 Cancel.
 class MailOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -19,22 +23,22 @@ class MailOptionsDialog : public DialogBase {
                       QWidget* parent = nullptr);
 
   private:
-    void Check1_Click();
-    void Command1_Click();  // File: pick the address book
-    void Command5_Click();  // OK
+    void onUseAddressBookClicked();
+    void onAddressBookFileClicked();  // picks the address book
+    void onOkClicked();
 
     AppState& m_state;
     SettingsStore& m_settings;
     Prompts& m_prompts;
 
-    QLineEdit* Text1;
-    QLineEdit* Text2;
-    QLineEdit* Text3;
-    QLineEdit* Text4;
-    QLineEdit* Text5;
-    QCheckBox* Check1;
-    QCheckBox* Check2;
-    QPushButton* Command1;
+    QLineEdit* m_addressBookPath;
+    QLineEdit* m_emailAddress;
+    QLineEdit* m_realName;
+    QLineEdit* m_serverName;
+    QLineEdit* m_popAccount;
+    QCheckBox* m_useAddressBook;
+    QCheckBox* m_useOs2Delay;
+    QPushButton* m_addressBookFileButton;
 };
 
 }  // namespace nimbrel

@@ -20,41 +20,41 @@ MultipleKeysDialog::MultipleKeysDialog(AppState& state, MessageModel& message, P
       m_message(message),
       m_prompts(prompts) {
     setObjectName(QStringLiteral("Form11"));
-    QLabel* Label1 =
+    QLabel* explanation =
         label("Label1",
               QStringLiteral("You've elected to encrypt your message with multiple keys.  Use "
                              "the List button to select keys or type each full or partial user "
                              "ID, seperated by a space."),
               true);
-    Text1 = textBox("Text1");
-    QPushButton* Command3 = button("Command3", QStringLiteral("List"));
-    QPushButton* Command1 = button("Command1", QStringLiteral("OK"));
-    Command1->setDefault(true);
-    QPushButton* Command2 = cancelButton("Command2");
+    m_userIds = textBox("Text1");
+    QPushButton* listButton = button("Command3", QStringLiteral("List"));
+    QPushButton* okButton = button("Command1", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command2");
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Text1);
-    layout->addLayout(buttonRow({Command3}, {Command1, Command2}));
+    layout->addWidget(explanation);
+    layout->addWidget(m_userIds);
+    layout->addLayout(buttonRow({listButton}, {okButton, cancelButton}));
 
-    connect(Command3, &QPushButton::clicked, this, &MultipleKeysDialog::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, &MultipleKeysDialog::Command1_Click);
+    connect(listButton, &QPushButton::clicked, this, &MultipleKeysDialog::onListClicked);
+    connect(okButton, &QPushButton::clicked, this, &MultipleKeysDialog::onOkClicked);
     resize(460, sizeHint().height());
 }
 
-void MultipleKeysDialog::Command3_Click() {
+void MultipleKeysDialog::onListClicked() {
     // No key is missing here, so the chooser's first line stays empty.
     KeyChooserDialog chooser(m_state, m_prompts, this);
     chooser.setFirstCaptionLine(QString());
     chooser.exec();
     if (m_state.SelectedKeyIds != QLatin1String("null")) {
-        Text1->setText(WithListedKey(Text1->text(), m_state.SelectedKeyIds));
+        m_userIds->setText(WithListedKey(m_userIds->text(), m_state.SelectedKeyIds));
     }
 }
 
-void MultipleKeysDialog::Command1_Click() {
+void MultipleKeysDialog::onOkClicked() {
     m_state.SelectedKeyIds = MultipleKeyIds(
-        Text1->text(), m_message.isChecked(QStringLiteral("PGPSelf")), m_state.OwnKeyId);
+        m_userIds->text(), m_message.isChecked(QStringLiteral("PGPSelf")), m_state.OwnKeyId);
     m_message.setToText(m_state.SelectedKeyIds);
     accept();
 }

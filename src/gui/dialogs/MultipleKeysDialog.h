@@ -11,6 +11,8 @@ struct AppState;
 // MultipleKeysDialog, "Encrypt with Multiple Keys": a blank-separated list of user IDs, typed or
 // picked with the key chooser. OK hands the list (with the own user ID when "Encrypt to self" is
 // checked) back in SelectedKeyIds and puts it into the To: field; Cancel gives "null".
+// Controls (object name: role): Label1 explanation, Text1 user IDs, Command3 List (opens the key
+// chooser), Command1 OK, Command2 Cancel.
 class MultipleKeysDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -22,13 +24,13 @@ class MultipleKeysDialog : public DialogBase {
     void reject() override;
 
   private:
-    void Command3_Click();  // List
-    void Command1_Click();  // OK
+    void onListClicked();
+    void onOkClicked();
 
     AppState& m_state;
     MessageModel& m_message;
     Prompts& m_prompts;
-    QLineEdit* Text1;
+    QLineEdit* m_userIds;
 };
 
 }  // namespace nimbrel

@@ -17,33 +17,33 @@ NewsGatewayDialog::NewsGatewayDialog(AppState& state, MessageModel& message, QWi
     : DialogBase(parent, QStringLiteral("USENET Gateways")), m_state(state), m_message(message) {
     setObjectName(QStringLiteral("Form9"));
     const GatewayList gateways = ReadGatewayList(state.ProgramDirectory);
-    QLabel* Label1 =
+    QLabel* explanation =
         label("Label1",
               QStringLiteral("Select the e-mail to USENET newsgroup gateway you'd like to use.  "
                              "Remember, you need to specify an anonymous remailer for the post to "
                              "appear anonymously."),
               true);
-    QLabel* Label2 = label("Label2", QStringLiteral("last updated: ") + gateways.dateLine);
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    List1->addItems(gateways.entries);
-    QPushButton* Command1 = button("Command1", QStringLiteral("OK"));
-    Command1->setDefault(true);
-    QPushButton* Command2 = cancelButton("Command2");
+    QLabel* dateLine = label("Label2", QStringLiteral("last updated: ") + gateways.dateLine);
+    m_gatewayList = new QListWidget(this);
+    m_gatewayList->setObjectName(QStringLiteral("List1"));
+    m_gatewayList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_gatewayList->addItems(gateways.entries);
+    QPushButton* okButton = button("Command1", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command2");
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Label2);
-    layout->addWidget(List1);
-    layout->addLayout(buttonRow({}, {Command1, Command2}));
+    layout->addWidget(explanation);
+    layout->addWidget(dateLine);
+    layout->addWidget(m_gatewayList);
+    layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
-    connect(Command1, &QPushButton::clicked, this, &NewsGatewayDialog::Command1_Click);
+    connect(okButton, &QPushButton::clicked, this, &NewsGatewayDialog::onOkClicked);
     resize(480, 320);
 }
 
-void NewsGatewayDialog::Command1_Click() {
-    const QList<QListWidgetItem*> selected = List1->selectedItems();
+void NewsGatewayDialog::onOkClicked() {
+    const QList<QListWidgetItem*> selected = m_gatewayList->selectedItems();
     if (!selected.isEmpty()) {
         m_message.setToText(m_message.toText() + selected.first()->text());
     }

@@ -12,6 +12,8 @@ struct AppState;
 // NewsGatewayDialog, "USENET Gateways": the mail-to-news gateways of USENET.TXT. OK appends the
 // chosen one to the To: field; Cancel undoes the choice of the gateway route in the Newsgroups
 // menu.
+// Controls (object name: role): Label1 explanation, Label2 date line of the gateway list, List1
+// gateways, Command1 OK, Command2 Cancel.
 class NewsGatewayDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -22,11 +24,11 @@ class NewsGatewayDialog : public DialogBase {
     void reject() override;
 
   private:
-    void Command1_Click();  // OK
+    void onOkClicked();
 
     AppState& m_state;
     MessageModel& m_message;
-    QListWidget* List1;
+    QListWidget* m_gatewayList;
 };
 
 }  // namespace nimbrel

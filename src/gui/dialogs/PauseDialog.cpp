@@ -10,20 +10,21 @@ namespace nimbrel {
 
 PauseDialog::PauseDialog(QWidget* parent) : DialogBase(parent, QStringLiteral("OS/2 Pause")) {
     setObjectName(QStringLiteral("Form13"));
-    QLabel* Label1 = label("Label1",
-                           QStringLiteral("Pausing Nimbrel until PGP completes current activity.  "
-                                          "Click the Resume button to continue when processing in "
-                                          "the DOS box is complete."),
-                           true);
-    QPushButton* Command1 = button("Command1", QStringLiteral("Resume"));
-    Command1->setDefault(true);
+    QLabel* explanation =
+        label("Label1",
+              QStringLiteral("Pausing Nimbrel until PGP completes current activity.  "
+                             "Click the Resume button to continue when processing in "
+                             "the DOS box is complete."),
+              true);
+    QPushButton* resumeButton = button("Command1", QStringLiteral("Resume"));
+    resumeButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addLayout(buttonRow({}, {Command1}));
+    layout->addWidget(explanation);
+    layout->addLayout(buttonRow({}, {resumeButton}));
 
     // Closing a dialog hides it; it stays for the next run.
-    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(resumeButton, &QPushButton::clicked, this, &QDialog::accept);
     resize(380, sizeHint().height());
 }
 

@@ -26,19 +26,19 @@ PgpCommandLineWindow::PgpCommandLineWindow(AppState& state, PgpDriver& pgp,
       m_dialogs(dialogs),
       m_prompts(prompts) {
     setObjectName(QStringLiteral("Form14"));
-    QLabel* Label1 = label("Label1", QStringLiteral("Enter PGP parameters to execute:"));
-    m_text1 = textBox("Text1");
-    Label1->setBuddy(m_text1);
-    m_command1 = button("Command1", QStringLiteral("Run PGP"));
-    m_command1->setDefault(true);
-    QPushButton* Command2 = cancelButton("Command2");
+    QLabel* caption = label("Label1", QStringLiteral("Enter PGP parameters to execute:"));
+    m_parameters = textBox("Text1");
+    caption->setBuddy(m_parameters);
+    m_runButton = button("Command1", QStringLiteral("Run PGP"));
+    m_runButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command2");
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(m_text1);
-    layout->addLayout(buttonRow({m_command1}, {Command2}));
+    layout->addWidget(caption);
+    layout->addWidget(m_parameters);
+    layout->addLayout(buttonRow({m_runButton}, {cancelButton}));
 
-    connect(m_command1, &QPushButton::clicked, this, &PgpCommandLineWindow::runPgp);
+    connect(m_runButton, &QPushButton::clicked, this, &PgpCommandLineWindow::runPgp);
     connect(&m_pgp, &PgpDriver::busyChanged, this, &PgpCommandLineWindow::updateButtons);
     updateButtons();
     resize(420, sizeHint().height());
@@ -49,7 +49,8 @@ QString PgpCommandLineWindow::pgpCommandLine() const {
     // "Auto-close PGP" option says: the user wants to read what PGP printed.
     const QString program =
         usesDosPgp(m_state) ? QStringLiteral("nmpgp.pif") : QStringLiteral("vpgpqw.exe");
-    return commandWord(joinPath(m_state.PgpPath, program)) + QLatin1Char(' ') + m_text1->text();
+    return commandWord(joinPath(m_state.PgpPath, program)) + QLatin1Char(' ') +
+           m_parameters->text();
 }
 
 void PgpCommandLineWindow::runPgp() {
@@ -72,7 +73,7 @@ void PgpCommandLineWindow::runPgp() {
 }
 
 void PgpCommandLineWindow::updateButtons() {
-    m_command1->setEnabled(!m_running && !m_pgp.busy());
+    m_runButton->setEnabled(!m_running && !m_pgp.busy());
     // Hiding the window would let its caller go on while the run still waits below it.
     setCancelEnabled(!m_running);
 }

@@ -19,6 +19,9 @@ struct AppState;
 // One PGP run at a time: Run PGP is unavailable while the PGP driver is busy, and while this
 // window's own run lasts it can be neither run again nor closed. The window is modal, so
 // nothing else can start a PGP run meanwhile.
+//
+// Controls (object name: role): Label1 caption, Text1 PGP parameters, Command1 Run PGP,
+// Command2 Cancel.
 class PgpCommandLineWindow : public DialogBase {
     Q_OBJECT
   public:
@@ -28,7 +31,7 @@ class PgpCommandLineWindow : public DialogBase {
     bool running() const { return m_running; }
 
   private:
-    // Command1, "Run PGP".
+    // Run PGP.
     void runPgp();
     QString pgpCommandLine() const;
     void updateButtons();
@@ -38,8 +41,8 @@ class PgpCommandLineWindow : public DialogBase {
     ChildProcessRunner& m_runner;
     EngineDialogs& m_dialogs;
     Prompts& m_prompts;
-    QLineEdit* m_text1 = nullptr;
-    QPushButton* m_command1 = nullptr;
+    QLineEdit* m_parameters = nullptr;
+    QPushButton* m_runButton = nullptr;
     bool m_running = false;
 };
 

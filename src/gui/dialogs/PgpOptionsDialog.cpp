@@ -18,14 +18,14 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
       m_message(message),
       m_opening(PgpOptionsOnOpening(state)) {
     setObjectName(QStringLiteral("Form6"));
-    Text1 = textBox("Text1", ProposedPgpPath(state));
-    Text2 = textBox("Text2", m_opening.userId);
-    Text3 = textBox("Text3", m_opening.tempFile);
-    Check1 = checkBox("Check1", QStringLiteral("Use commercial ViaCrypt for Windows"),
-                      m_opening.viaCrypt);
-    QPushButton* Command2 = button("Command2", QStringLiteral("OK"));
-    Command2->setDefault(true);
-    QPushButton* Command1 = cancelButton("Command1");
+    m_pgpPath = textBox("Text1", ProposedPgpPath(state));
+    m_userId = textBox("Text2", m_opening.userId);
+    m_tempFile = textBox("Text3", m_opening.tempFile);
+    m_viaCrypt = checkBox("Check1", QStringLiteral("Use commercial ViaCrypt for Windows"),
+                          m_opening.viaCrypt);
+    QPushButton* okButton = button("Command2", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command1");
 
     auto* fields = new QGridLayout;
     const auto addField = [&](int row, QLabel* caption, QLineEdit* box, QLabel* help) {
@@ -33,16 +33,16 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
         fields->addWidget(box, 2 * row, 1);
         fields->addWidget(help, 2 * row + 1, 1);
     };
-    addField(0, label("Label1", QStringLiteral("PGP path:")), Text1,
+    addField(0, label("Label1", QStringLiteral("PGP path:")), m_pgpPath,
              label("Label6",
                    QStringLiteral("Full path to the PGP directory.  This is set automatically if "
                                   "you have installed PGP correctly."),
                    true));
-    addField(1, label("Label2", QStringLiteral("PGP user ID:")), Text2,
+    addField(1, label("Label2", QStringLiteral("PGP user ID:")), m_userId,
              label("Label3",
                    QStringLiteral("Your personal user ID.  i.e. Jane Doe <jane.doe@example.org>"),
                    true));
-    addField(2, label("Label5", QStringLiteral("Temporary file name:")), Text3,
+    addField(2, label("Label5", QStringLiteral("Temporary file name:")), m_tempFile,
              label("Label4",
                    QStringLiteral("The temp file Nimbrel uses for encrypting/decrypting text from "
                                   "the clipboard.  Don't enter an extension.  If you don't specify "
@@ -51,8 +51,8 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -62,7 +62,7 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
                        "If you want to use key rings from a disk or other directory, specify them "
                        "in the CONFIG.TXT file that comes with PGP."),
         true));
-    layout->addWidget(Check1);
+    layout->addWidget(m_viaCrypt);
     layout->addWidget(
         label("Label7",
               QStringLiteral(
@@ -70,12 +70,13 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
               true));
     layout->addLayout(buttons);
 
-    connect(Command2, &QPushButton::clicked, this, &PgpOptionsDialog::Command2_Click);
+    connect(okButton, &QPushButton::clicked, this, &PgpOptionsDialog::onOkClicked);
     resize(520, sizeHint().height());
 }
 
-void PgpOptionsDialog::Command2_Click() {
-    const PgpOptionsFields fields{Text1->text(), Text2->text(), Text3->text(), Check1->isChecked()};
+void PgpOptionsDialog::onOkClicked() {
+    const PgpOptionsFields fields{m_pgpPath->text(), m_userId->text(), m_tempFile->text(),
+                                  m_viaCrypt->isChecked()};
     ApplyPgpOptions(fields, m_opening, !cancelEnabled(), m_state, m_settings, m_message);
     accept();
 }

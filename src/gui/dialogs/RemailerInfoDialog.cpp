@@ -39,46 +39,46 @@ RemailerInfoDialog::RemailerInfoDialog(const QString& programDirectory, Prompts&
     setWindowTitle(QStringLiteral("Latest Remailer Information"));
     setModal(true);
 
-    auto* Label1 = new QLabel(
+    auto* explanation = new QLabel(
         QStringLiteral("This information comes from fingering %1.  When you press Done it is "
                        "saved to the file finger.txt in the Nimbrel directory.")
             .arg(m_connection.FingerAddress()),
         this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QPushButton* Command1 = namedButton(this, "Command1", QStringLiteral("Get Info"));
-    QPushButton* Command2 = namedButton(this, "Command2", QStringLiteral("Done"));
+    explanation->setObjectName(QStringLiteral("Label1"));
+    explanation->setWordWrap(true);
+    m_replyBox = new QPlainTextEdit(this);
+    m_replyBox->setObjectName(QStringLiteral("Text1"));
+    m_replyBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_replyBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QPushButton* getInfoButton = namedButton(this, "Command1", QStringLiteral("Get Info"));
+    QPushButton* doneButton = namedButton(this, "Command2", QStringLiteral("Done"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Text1);
-    layout->addLayout(buttonRow({Command1}, {Command2}));
+    layout->addWidget(explanation);
+    layout->addWidget(m_replyBox);
+    layout->addLayout(buttonRow({getInfoButton}, {doneButton}));
 
-    connect(Command1, &QPushButton::clicked, this, &RemailerInfoDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &RemailerInfoDialog::Command2_Click);
+    connect(getInfoButton, &QPushButton::clicked, this, &RemailerInfoDialog::onGetInfoClicked);
+    connect(doneButton, &QPushButton::clicked, this, &RemailerInfoDialog::onDoneClicked);
     connect(&m_connection, &FingerConnection::replyArrived, this, &RemailerInfoDialog::appendReply);
     resize(640, 420);
 }
 
-void RemailerInfoDialog::Command1_Click() {
+void RemailerInfoDialog::onGetInfoClicked() {
     m_connection.GetInfo();
 }
 
 void RemailerInfoDialog::appendReply(const QString& piece) {
-    QTextCursor end = Text1->textCursor();
+    QTextCursor end = m_replyBox->textCursor();
     end.movePosition(QTextCursor::End);
-    Text1->setTextCursor(end);
-    Text1->insertPlainText(piece);
+    m_replyBox->setTextCursor(end);
+    m_replyBox->insertPlainText(piece);
 }
 
-void RemailerInfoDialog::Command2_Click() {
+void RemailerInfoDialog::onDoneClicked() {
     m_connection.stop();
     try {
-        SaveFingerText(m_programDirectory, Text1->toPlainText());
+        SaveFingerText(m_programDirectory, m_replyBox->toPlainText());
     } catch (const RuntimeFailure& failure) {
         // The dialog stays open, so the text is not lost with it.
         reportFailure(m_prompts, failure.description(), QStringLiteral("save"),

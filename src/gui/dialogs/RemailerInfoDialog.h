@@ -12,6 +12,7 @@ class Prompts;
 
 // RemailerInfoDialog, "Latest Remailer Information": fingers the remailer list, shows the reply as
 // it arrives and saves what is shown to finger.txt in the program directory on Done.
+// Controls (object name: role): Label1 explanation, Text1 reply, Command1 Get Info, Command2 Done.
 class RemailerInfoDialog : public QDialog {
     Q_OBJECT
   public:
@@ -27,14 +28,14 @@ class RemailerInfoDialog : public QDialog {
     void done(int result) override;
 
   private:
-    void Command1_Click();  // Get Info
-    void Command2_Click();  // Done
+    void onGetInfoClicked();
+    void onDoneClicked();
     void appendReply(const QString& piece);
 
     QString m_programDirectory;
     Prompts& m_prompts;
     FingerConnection m_connection;
-    QPlainTextEdit* Text1;
+    QPlainTextEdit* m_replyBox;
 };
 
 }  // namespace nimbrel

@@ -63,14 +63,14 @@ SplashWindow::SplashWindow(QWidget* parent)
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Loading Nimbrel..."));
 
-    auto* Picture1 = new QLabel(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
     const QScreen* screen = QGuiApplication::primaryScreen();
-    Picture1->setPixmap(splashPicture(screen != nullptr ? screen->devicePixelRatio() : 1.0));
+    picture->setPixmap(splashPicture(screen != nullptr ? screen->devicePixelRatio() : 1.0));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Picture1);
+    layout->addWidget(picture);
     setFixedSize(PictureSize);
     if (screen != nullptr) {
         move(screen->availableGeometry().center() - rect().center());

@@ -5,7 +5,8 @@
 namespace nimbrel {
 
 // SplashWindow, "Loading Nimbrel...": the splash window start-up shows while it loads. It holds one
-// picture, Picture1, and does nothing of its own.
+// picture and does nothing of its own.
+// Controls (object name: role): Picture1 picture.
 class SplashWindow : public QWidget {
     Q_OBJECT
   public:

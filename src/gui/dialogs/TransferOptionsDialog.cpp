@@ -38,22 +38,22 @@ TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& set
     // Two rows of six: button i in column i / 2, row i % 2.
     auto* records = new QGridLayout;
     for (int i = 0; i < MailerButtonCount; ++i) {
-        Command5[i] = button("Command5", QStringLiteral("?"));
-        Command5[i]->setProperty("Index", i);
-        Command5[i]->hide();
-        records->addWidget(Command5[i], i % 2, i / 2);
-        connect(Command5[i], &QPushButton::clicked, this, [this, i] { Command5_Click(i); });
+        m_mailerButtons[i] = button("Command5", QStringLiteral("?"));
+        m_mailerButtons[i]->setProperty("Index", i);
+        m_mailerButtons[i]->hide();
+        records->addWidget(m_mailerButtons[i], i % 2, i / 2);
+        connect(m_mailerButtons[i], &QPushButton::clicked, this, [this, i] { onMailerClicked(i); });
     }
     layout->addLayout(records);
 
     const TransferOptionsFields opening = TransferOptionsOnOpening(state);
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setEditText(opening.windowTitle);
+    m_windowTitleBox = new QComboBox(this);
+    m_windowTitleBox->setObjectName(QStringLiteral("Combo1"));
+    m_windowTitleBox->setEditable(true);
+    m_windowTitleBox->setInsertPolicy(QComboBox::NoInsert);
+    m_windowTitleBox->setEditText(opening.windowTitle);
     layout->addWidget(label("Label1", QStringLiteral("E-mail application window to transfer to:")));
-    layout->addWidget(Combo1);
+    layout->addWidget(m_windowTitleBox);
     layout->addWidget(label(
         "Label10",
         QStringLiteral("Make sure the e-mail application is running.  Choose the name of the "
@@ -88,21 +88,21 @@ TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& set
                        "case, you'll need to use a script to define tab order.  Click on Help for "
                        "more information."),
         true));
-    Text7 = textBox("Text7", opening.script);
-    layout->addWidget(Text7);
+    m_scriptBox = textBox("Text7", opening.script);
+    layout->addWidget(m_scriptBox);
 
-    QPushButton* Command1 = button("Command1", QStringLiteral("OK"));
-    Command1->setDefault(true);
-    QPushButton* Command2 = cancelButton("Command2");
-    QPushButton* Command3 = button("Command3", QStringLiteral("Help"));
+    QPushButton* okButton = button("Command1", QStringLiteral("OK"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = makeCancelButton("Command2");
+    QPushButton* helpButton = button("Command3", QStringLiteral("Help"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
     layout->addLayout(buttons);
-    connect(Command1, &QPushButton::clicked, this, &TransferOptionsDialog::Command1_Click);
-    connect(Command3, &QPushButton::clicked, this, &TransferOptionsDialog::Command3_Click);
+    connect(okButton, &QPushButton::clicked, this, &TransferOptionsDialog::onOkClicked);
+    connect(helpButton, &QPushButton::clicked, this, &TransferOptionsDialog::onHelpClicked);
 
     LoadMailerList();
     resize(640, sizeHint().height());
@@ -118,8 +118,8 @@ void TransferOptionsDialog::LoadMailerList() {
     }
     m_records = list.records;
     for (int i = 0; i < int(m_records.size()); ++i) {
-        Command5[i]->setText(m_records.at(i).name);
-        Command5[i]->show();
+        m_mailerButtons[i]->setText(m_records.at(i).name);
+        m_mailerButtons[i]->show();
     }
 }
 
@@ -136,33 +136,33 @@ void TransferOptionsDialog::ListTopWindows() {
     QString error;
     const QStringList titles = nimbrel::ListTopWindows(m_windows, &error);
     // Adding the first item would replace the typed title with it.
-    const QString typed = Combo1->currentText();
-    Combo1->addItems(titles);
-    Combo1->setEditText(typed);
-    Combo1->setToolTip(error);
+    const QString typed = m_windowTitleBox->currentText();
+    m_windowTitleBox->addItems(titles);
+    m_windowTitleBox->setEditText(typed);
+    m_windowTitleBox->setToolTip(error);
 }
 
-void TransferOptionsDialog::Command5_Click(int index) {
+void TransferOptionsDialog::onMailerClicked(int index) {
     TransferOptionsFields fields;
     CopyMailerRecord(m_records.at(index), fields);
-    Combo1->setEditText(fields.windowTitle);
+    m_windowTitleBox->setEditText(fields.windowTitle);
     for (int k = 0; k < int(m_headerBoxes.size()); ++k) {
         m_headerBoxes[k]->setText(fields.headers[k]);
     }
 }
 
-void TransferOptionsDialog::Command1_Click() {
+void TransferOptionsDialog::onOkClicked() {
     TransferOptionsFields fields;
-    fields.windowTitle = Combo1->currentText();
+    fields.windowTitle = m_windowTitleBox->currentText();
     for (int k = 0; k < int(m_headerBoxes.size()); ++k) {
         fields.headers[k] = m_headerBoxes[k]->text();
     }
-    fields.script = Text7->text();
+    fields.script = m_scriptBox->text();
     ApplyTransferOptions(fields, m_state, m_settings, m_message);
     accept();
 }
 
-void TransferOptionsDialog::Command3_Click() {
+void TransferOptionsDialog::onHelpClicked() {
     m_help.showHelp(joinPath(m_state.ProgramDirectory, QStringLiteral("NIMBREL.HLP")),
                     HelpCommand::Context, HelpContext);
 }

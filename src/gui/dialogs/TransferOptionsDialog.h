@@ -21,6 +21,11 @@ struct AppState;
 // names in tab order and the keystroke script of the hand-over. Buttons for the known mail programs
 // of EMAIL.TXT fill in the title and headers; the title box lists every top-level window. OK writes
 // the changed settings to "Mailer Info" and lays out the main window's header rows.
+// Controls (object name: role): Label9 introduction, Command5 (twelve, told apart by the property
+// "Index") mail program buttons, Label1 window title caption, Combo1 window title, Label10 its
+// explanation, Label2 headers caption, Label11 its explanation, Label3-Label8 and Text1-Text6
+// header captions and headers, Label12 script explanation, Text7 script, Command1 OK, Command2
+// Cancel, Command3 Help.
 class TransferOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -37,9 +42,9 @@ class TransferOptionsDialog : public DialogBase {
   private:
     void LoadMailerList();
     void ListTopWindows();
-    void Command5_Click(int index);  // record button
-    void Command1_Click();           // OK
-    void Command3_Click();           // Help
+    void onMailerClicked(int index);  // fills in that mail program's title and headers
+    void onOkClicked();
+    void onHelpClicked();
 
     AppState& m_state;
     SettingsStore& m_settings;
@@ -50,10 +55,10 @@ class TransferOptionsDialog : public DialogBase {
     QList<MailerRecord> m_records;
     bool m_windowsListed = false;
 
-    std::array<QPushButton*, MailerButtonCount> Command5;
-    QComboBox* Combo1;
+    std::array<QPushButton*, MailerButtonCount> m_mailerButtons;
+    QComboBox* m_windowTitleBox;
     std::array<QLineEdit*, 6> m_headerBoxes;  // Text1 .. Text6
-    QLineEdit* Text7;
+    QLineEdit* m_scriptBox;
 };
 
 }  // namespace nimbrel

@@ -121,7 +121,7 @@ void MainWindow::registerDialogCommands() {
     setCommand("Web1", [this] { emit webItemTriggered(1); });
     connect(this, &MainWindow::webItemTriggered, this, [this](int index) {
         if (m_parts.web != nullptr) {
-            m_parts.web->Web1_Click(index);
+            m_parts.web->openWebItem(index);
         }
     });
     setCommand("HelpAbout", [this] {

@@ -219,7 +219,7 @@ void TestWebPages::choosingAnItemSendsItsAddress() {
         fixture.menu.setWebItemCaption(item, caption);
     }
 
-    fixture.pages.Web1_Click(item);
+    fixture.pages.openWebItem(item);
 
     QCOMPARE(fixture.windows.actions,
              address.isEmpty() ? QStringList() : browserActions(browser, 0, QString(), address));
@@ -234,7 +234,7 @@ void TestWebPages::choosingWithoutTheFileIsReported() {
     fixture.pages.LoadWebMenu();
     QVERIFY(QFile::remove(joinPath(fixture.settings.state.ProgramDirectory, WebPageListFileName)));
 
-    fixture.pages.Web1_Click(1);
+    fixture.pages.openWebItem(1);
 
     QCOMPARE(fixture.settings.prompts.messageTexts(),
              QStringList{u"File not found error in the Web routine.  Couldn't load URLS.TXT.  Is "
