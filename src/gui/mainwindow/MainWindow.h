@@ -65,10 +65,15 @@ struct MainWindowParts {
     MailHandOver* mailHandOver = nullptr;            // "Transfer to e-mail app"
 };
 
-// The main window: the message (six header rows, the body Text5, the remailer selector Combo1),
-// the status line, the menus whose check marks are the program's options, and the command of
-// every menu item, button and clickable caption. Controls carry their design names as object
-// names ("Label1", "Combo2", "Text5", ...), menu actions their item names ("PGPEncrypt", ...).
+// The main window: the message, the status line, the menus whose check marks are the program's
+// options, and the command of every menu item, button and clickable caption. Menu actions carry
+// their item names as object names ("PGPEncrypt", ...).
+// Controls (object name: role): Label1 To: caption (a click picks a recipient), Combo2 To: box
+// with the address book; Label2/Text2 Subject:, Label3/Text3 CC:, Label4/Text4 BCC:, Label7/Text1
+// and Label8/Text6 the two extra header rows; Label6 remailer caption, Combo1 remailer selector,
+// Label10-12 the selector's column headings; Command1 remailer info button, Command2 send button;
+// Label13 status line, Label14 nym reminder, Label9 remailer list date (hidden); Label5 message
+// caption, Text5 message body.
 class MainWindow : public QMainWindow, public MessageModel {
     Q_OBJECT
   public:
@@ -165,6 +170,10 @@ class MainWindow : public QMainWindow, public MessageModel {
     bool buildRemailerChain();
     void sendMail();
     void onCommand(const QString& item);
+    void onToCaptionClicked();
+    void onNymReminderClicked();
+    void onRemailerInfoClicked();
+    void onSendClicked();
     void setCommand(const char* item, std::function<void()> handler);
     void applyBusyStates();
     void fitBodyToWindow();
@@ -187,14 +196,14 @@ class MainWindow : public QMainWindow, public MessageModel {
     std::unique_ptr<ChainBuilder> m_chainBuilder;
 
     QList<HeaderRow> m_rows;
-    QComboBox* m_combo2 = nullptr;
-    QComboBox* m_combo1 = nullptr;
-    QPlainTextEdit* m_text5 = nullptr;
-    QLabel* m_label13 = nullptr;
-    ClickableLabel* m_label14 = nullptr;
-    QLabel* m_label9 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
+    QComboBox* m_recipientBox = nullptr;
+    QComboBox* m_remailerSelector = nullptr;
+    QPlainTextEdit* m_body = nullptr;
+    QLabel* m_statusLine = nullptr;
+    ClickableLabel* m_nymReminder = nullptr;
+    QLabel* m_remailerListDate = nullptr;
+    QPushButton* m_remailerInfoButton = nullptr;
+    QPushButton* m_sendButton = nullptr;
 
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
