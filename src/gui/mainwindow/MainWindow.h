@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -50,19 +51,19 @@ struct MainWindowServices {
 };
 
 // The parts of the program that work on the window's message. They are made after the window,
-// since each takes it as its message model, and attached with MainWindow::attachParts. A command
-// whose part is not attached does nothing.
+// since each takes it as its message model, and attached once with MainWindow::attachParts;
+// every one is required, so no menu item can be left without the part it calls.
 struct MainWindowParts {
-    SettingsStore* settings = nullptr;      // the options dialogs
-    MenuSettings* menuSettings = nullptr;   // "Save settings"
-    PgpDriver* pgp = nullptr;               // the PGP menu's runs
-    MessageEncryptor* encryptor = nullptr;  // the chain builder's layers and the nym message
-    WindowSystem* windows = nullptr;        // the transfer options' window list
-    SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
-    NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
-    PgpCommandLineWindow* pgpCommandLine = nullptr;  // the About window's PGP command line
-    WebPages* web = nullptr;                         // the Web menu's pages
-    MailHandOver* mailHandOver = nullptr;            // "Transfer to e-mail app"
+    SettingsStore& settings;               // the options dialogs
+    MenuSettings& menuSettings;            // "Save settings"
+    PgpDriver& pgp;                        // the PGP menu's runs
+    MessageEncryptor& encryptor;           // the chain builder's layers and the nym message
+    WindowSystem& windows;                 // the transfer options' window list
+    SmtpClient& smtp;                      // sending; "Exit" closes its connection and log
+    NymWizard& nymWizard;                  // the Nym menu's account wizard
+    PgpCommandLineWindow& pgpCommandLine;  // the About window's PGP command line
+    WebPages& web;                         // the Web menu's pages
+    MailHandOver& mailHandOver;            // "Transfer to e-mail app"
 };
 
 // The main window: the message, the status line, the menus whose check marks are the program's
@@ -80,7 +81,8 @@ class MainWindow : public QMainWindow, public MessageModel {
     explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Connects the commands to the parts of the program; called once, after construction.
+    // Connects the commands to the parts of the program; called once, after construction and
+    // before any command runs.
     void attachParts(const MainWindowParts& parts);
 
     // --- MessageModel ----------------------------------------------------------------------
@@ -167,6 +169,7 @@ class MainWindow : public QMainWindow, public MessageModel {
     void registerCommands();
     void registerEngineCommands();
     void registerDialogCommands();
+    const MainWindowParts& parts() const;
     bool buildRemailerChain();
     void sendMail();
     void onCommand(const QString& item);
@@ -192,7 +195,7 @@ class MainWindow : public QMainWindow, public MessageModel {
     MainCommands m_commands;
     MessageFiles m_files;
     MessageEditing m_editing;
-    MainWindowParts m_parts;
+    std::optional<MainWindowParts> m_parts;
     std::unique_ptr<ChainBuilder> m_chainBuilder;
 
     QList<HeaderRow> m_rows;
