@@ -113,16 +113,16 @@ int main(int argc, char** argv) {
     SystemBrowserStarter browserStarter;
     WebPages webPages({state, webMenu, prompts, clipboard, windows, browserStarter});
     MailHandOver mailHandOver({state, mainWindow, clipboard, windows, prompts});
-    mainWindow.attachParts({.settings = &settings,
-                            .menuSettings = &menuSettings,
-                            .pgp = &pgp,
-                            .encryptor = &pgp,
-                            .windows = &windows,
-                            .smtp = &smtp,
-                            .nymWizard = &nymWizard,
-                            .pgpCommandLine = &pgpCommandLine,
-                            .web = &webPages,
-                            .mailHandOver = &mailHandOver});
+    mainWindow.attachParts({.settings = settings,
+                            .menuSettings = menuSettings,
+                            .pgp = pgp,
+                            .encryptor = pgp,
+                            .windows = windows,
+                            .smtp = smtp,
+                            .nymWizard = nymWizard,
+                            .pgpCommandLine = pgpCommandLine,
+                            .web = webPages,
+                            .mailHandOver = mailHandOver});
     MainWindowPlacement placement(mainWindow);
     StartupWindows startupWindows(
         {state, settings, prompts, mainWindow, windows, help, &mainWindow});

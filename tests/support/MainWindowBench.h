@@ -6,7 +6,8 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
-#include "tests/support/ScriptedEncryptor.h"
+#include "tests/support/MainWindowTestParts.h"
+#include "tests/support/PgpFixture.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -15,24 +16,22 @@
 namespace nimbrel {
 
 // The real main window over scripted services, with one remailer that offers PGP in its list
-// and a scripted encryptor attached. prepare adjusts the state before the window is made.
+// and every part attached (a scripted encryptor and desktop among them). prepare adjusts the
+// state before the window is made.
 struct MainWindowBench {
     static QString remailer() { return QStringLiteral("remailer@example.org"); }
 
     explicit MainWindowBench(const std::function<void(AppState&)>& prepare = {})
-        : state(preparedState(prepare)) {
-        MainWindowParts parts;
-        parts.encryptor = &encryptor;
-        window.attachParts(parts);
-    }
+        : state(preparedState(prepare)) {}
 
     AppState state;
     ScriptedPrompts prompts;
     MemoryClipboard clipboard;
     RecordingHelpViewer help;
     ScriptedEngineDialogs dialogs{state};
+    RecordingRunner runner;
     MainWindow window{MainWindowServices{state, prompts, clipboard, help, dialogs}};
-    ScriptedEncryptor encryptor{window};
+    MainWindowTestParts parts{{state, window, prompts, clipboard, dialogs, runner}};
 
   private:
     static AppState preparedState(const std::function<void(AppState&)>& prepare) {

@@ -138,10 +138,10 @@ void MainWindow::createControls() {
             d.labelName, d.caption, {HeaderLabelLeft, d.labelTop, HeaderLabelWidth, LabelHeight});
         QWidget* field = nullptr;
         if (m_rows.isEmpty()) {
-            m_combo2 = new QComboBox(central);
-            m_combo2->setEditable(true);
-            m_combo2->setInsertPolicy(QComboBox::NoInsert);
-            field = m_combo2;
+            m_recipientBox = new QComboBox(central);
+            m_recipientBox->setEditable(true);
+            m_recipientBox->setInsertPolicy(QComboBox::NoInsert);
+            field = m_recipientBox;
         } else {
             field = new QLineEdit(central);
         }
@@ -153,7 +153,7 @@ void MainWindow::createControls() {
         m_rows.append({caption, field});
     }
     // The To: box hands its shortcut checks to its line edit directly, so it is watched itself.
-    m_combo2->installEventFilter(this);
+    m_recipientBox->installEventFilter(this);
     for (int r = 2; r <= HeaderRowCount; ++r) {
         row(r).field->installEventFilter(this);
     }
@@ -163,41 +163,41 @@ void MainWindow::createControls() {
     label("Label12", "up time", {6840, 2280, 900, LabelHeight});
 
     label("Label6", "Remailer:", {HeaderLabelLeft, 2565, 1170, LabelHeight})->setFont(fixedFont);
-    m_combo1 = new QComboBox(central);
-    place(m_combo1, "Combo1", {1560, 2520, 6615, RowHeight});
-    m_combo1->setFont(fixedFont);
+    m_remailerSelector = new QComboBox(central);
+    place(m_remailerSelector, "Combo1", {1560, 2520, 6615, RowHeight});
+    m_remailerSelector->setFont(fixedFont);
 
-    m_command1 = new QPushButton(QStringLiteral("?"), central);
-    place(m_command1, "Command1", {8205, 2520, 315, RowHeight});
-    m_command2 = new QPushButton(QStringLiteral("Send"), central);
-    place(m_command2, "Command2", {1560, 2880, 615, 300});
+    m_remailerInfoButton = new QPushButton(QStringLiteral("?"), central);
+    place(m_remailerInfoButton, "Command1", {8205, 2520, 315, RowHeight});
+    m_sendButton = new QPushButton(QStringLiteral("Send"), central);
+    place(m_sendButton, "Command2", {1560, 2880, 615, 300});
 
-    m_label13 = label("Label13", "e-mail status", {2265, 2925, 6270, LabelHeight});
+    m_statusLine = label("Label13", "e-mail status", {2265, 2925, 6270, LabelHeight});
 
-    m_label14 =
+    m_nymReminder =
         label("Label14", "ENCRYPT NYM MESSAGE BEFORE SENDING", {3450, 2925, 3855, LabelHeight});
-    QPalette red = m_label14->palette();
+    QPalette red = m_nymReminder->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    m_label14->setPalette(red);
-    m_label14->hide();
+    m_nymReminder->setPalette(red);
+    m_nymReminder->hide();
 
     // Holds the remailer list's date line; the list entries themselves are kept in AppState.
-    m_label9 = label("Label9", "", {5280, 2880, 3255, LabelHeight});
-    m_label9->setText(m_state.Label9);
-    m_label9->hide();
+    m_remailerListDate = label("Label9", "", {5280, 2880, 3255, LabelHeight});
+    m_remailerListDate->setText(m_state.Label9);
+    m_remailerListDate->hide();
 
     label("Label5", "Message:", {360, 2910, 1200, LabelHeight});
-    m_text5 = new QPlainTextEdit(central);
-    place(m_text5, "Text5", {360, 3240, 8175, 3030});
-    m_text5->setFont(fixedFont);
-    m_text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text5->installEventFilter(this);
+    m_body = new QPlainTextEdit(central);
+    place(m_body, "Text5", {360, 3240, 8175, 3030});
+    m_body->setFont(fixedFont);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_body->installEventFilter(this);
 
     // Tab order follows the header rows, then the selector, the buttons and the body.
-    QWidget* previous = m_combo2;
-    for (QWidget* next :
-         std::initializer_list<QWidget*>{row(2).field, row(3).field, row(4).field, row(5).field,
-                                         row(6).field, m_combo1, m_command1, m_command2, m_text5}) {
+    QWidget* previous = m_recipientBox;
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             row(2).field, row(3).field, row(4).field, row(5).field, row(6).field,
+             m_remailerSelector, m_remailerInfoButton, m_sendButton, m_body}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -215,8 +215,8 @@ void MainWindow::fitBodyToWindow() {
     }
     const int widthTwips = pixelsToTwips(width());
     const int heightTwips = pixelsToTwips(height());
-    m_text5->resize(twipsToPixels(widthTwips - BodyWidthMarginTwips),
-                    twipsToPixels(heightTwips - BodyHeightMarginTwips));
+    m_body->resize(twipsToPixels(widthTwips - BodyWidthMarginTwips),
+                   twipsToPixels(heightTwips - BodyHeightMarginTwips));
 }
 
 // --- header rows ---------------------------------------------------------------------------
@@ -232,7 +232,7 @@ const MainWindow::HeaderRow& MainWindow::row(int number) const {
 }
 
 QLineEdit* MainWindow::headerLineEdit(int number) const {
-    return number == 1 ? m_combo2->lineEdit() : static_cast<QLineEdit*>(row(number).field);
+    return number == 1 ? m_recipientBox->lineEdit() : static_cast<QLineEdit*>(row(number).field);
 }
 
 QString MainWindow::headerCaption(int r) const {
@@ -258,19 +258,19 @@ void MainWindow::setHeaderVisible(int r, bool visible) {
 
 void MainWindow::addAddressBookItem(const QString& address) {
     // Filling the drop-down list leaves the typed recipient alone.
-    const QString typed = m_combo2->currentText();
-    m_combo2->addItem(address);
-    m_combo2->setEditText(typed);
+    const QString typed = m_recipientBox->currentText();
+    m_recipientBox->addItem(address);
+    m_recipientBox->setEditText(typed);
 }
 
 QStringList MainWindow::addressBookItems() const {
-    return comboItems(*m_combo2);
+    return comboItems(*m_recipientBox);
 }
 
 // --- body ----------------------------------------------------------------------------------
 
 QString MainWindow::documentText() const {
-    QString text = m_text5->document()->toRawText();
+    QString text = m_body->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
 }
@@ -280,59 +280,59 @@ QString MainWindow::bodyText() const {
 }
 
 void MainWindow::setBodyText(const QString& text) {
-    m_text5->setPlainText(crlfToDocument(text));
-    m_text5->moveCursor(QTextCursor::Start);
+    m_body->setPlainText(crlfToDocument(text));
+    m_body->moveCursor(QTextCursor::Start);
 }
 
 int MainWindow::caretPosition() const {
-    return crlfPosition(documentText(), m_text5->textCursor().selectionStart());
+    return crlfPosition(documentText(), m_body->textCursor().selectionStart());
 }
 
 void MainWindow::setCaretPosition(int position) {
-    QTextCursor cursor = m_text5->textCursor();
+    QTextCursor cursor = m_body->textCursor();
     cursor.setPosition(documentPosition(bodyText(), position));
-    m_text5->setTextCursor(cursor);
+    m_body->setTextCursor(cursor);
 }
 
 void MainWindow::insertAtCaret(const QString& text) {
-    QTextCursor cursor = m_text5->textCursor();
+    QTextCursor cursor = m_body->textCursor();
     cursor.insertText(crlfToDocument(text));
-    m_text5->setTextCursor(cursor);
+    m_body->setTextCursor(cursor);
 }
 
 // --- remailer selector, status line, reminder -----------------------------------------------
 
 QStringList MainWindow::selectorItems() const {
-    return comboItems(*m_combo1);
+    return comboItems(*m_remailerSelector);
 }
 
 void MainWindow::clearSelector() {
-    m_combo1->clear();
+    m_remailerSelector->clear();
 }
 void MainWindow::addSelectorItem(const QString& text) {
-    m_combo1->addItem(text);
+    m_remailerSelector->addItem(text);
 }
 QString MainWindow::selectorText() const {
-    return m_combo1->currentText();
+    return m_remailerSelector->currentText();
 }
 
 void MainWindow::selectSelectorItem(int index) {
-    if (index >= 0 && index < m_combo1->count()) {
-        m_combo1->setCurrentIndex(index);
+    if (index >= 0 && index < m_remailerSelector->count()) {
+        m_remailerSelector->setCurrentIndex(index);
     }
 }
 
 QString MainWindow::statusText() const {
-    return m_label13->text();
+    return m_statusLine->text();
 }
 void MainWindow::setStatusText(const QString& text) {
-    m_label13->setText(text);
+    m_statusLine->setText(text);
 }
 bool MainWindow::reminderVisible() const {
-    return !m_label14->isHidden();
+    return !m_nymReminder->isHidden();
 }
 void MainWindow::setReminderVisible(bool visible) {
-    m_label14->setVisible(visible);
+    m_nymReminder->setVisible(visible);
 }
 
 // --- clipboard commands on the focused control -----------------------------------------------
@@ -345,8 +345,8 @@ EditTarget* MainWindow::focusedEditTarget() {
     }
     if (auto* edit = qobject_cast<QLineEdit*>(focused)) {
         m_focusTarget = std::make_unique<LineEditTarget>(edit);
-    } else if (focused == m_text5) {
-        m_focusTarget = std::make_unique<BodyEditTarget>(m_text5);
+    } else if (focused == m_body) {
+        m_focusTarget = std::make_unique<BodyEditTarget>(m_body);
     } else {
         // The remailer selector (and any other control) has no selection to work on.
         m_focusTarget.reset();

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -50,32 +51,38 @@ struct MainWindowServices {
 };
 
 // The parts of the program that work on the window's message. They are made after the window,
-// since each takes it as its message model, and attached with MainWindow::attachParts. A command
-// whose part is not attached does nothing.
+// since each takes it as its message model, and attached once with MainWindow::attachParts;
+// every one is required, so no menu item can be left without the part it calls.
 struct MainWindowParts {
-    SettingsStore* settings = nullptr;      // the options dialogs
-    MenuSettings* menuSettings = nullptr;   // "Save settings"
-    PgpDriver* pgp = nullptr;               // the PGP menu's runs
-    MessageEncryptor* encryptor = nullptr;  // the chain builder's layers and the nym message
-    WindowSystem* windows = nullptr;        // the transfer options' window list
-    SmtpClient* smtp = nullptr;             // sending; "Exit" closes its connection and log
-    NymWizard* nymWizard = nullptr;         // the Nym menu's account wizard
-    PgpCommandLineWindow* pgpCommandLine = nullptr;  // the About window's PGP command line
-    WebPages* web = nullptr;                         // the Web menu's pages
-    MailHandOver* mailHandOver = nullptr;            // "Transfer to e-mail app"
+    SettingsStore& settings;               // the options dialogs
+    MenuSettings& menuSettings;            // "Save settings"
+    PgpDriver& pgp;                        // the PGP menu's runs
+    MessageEncryptor& encryptor;           // the chain builder's layers and the nym message
+    WindowSystem& windows;                 // the transfer options' window list
+    SmtpClient& smtp;                      // sending; "Exit" closes its connection and log
+    NymWizard& nymWizard;                  // the Nym menu's account wizard
+    PgpCommandLineWindow& pgpCommandLine;  // the About window's PGP command line
+    WebPages& web;                         // the Web menu's pages
+    MailHandOver& mailHandOver;            // "Transfer to e-mail app"
 };
 
-// The main window: the message (six header rows, the body Text5, the remailer selector Combo1),
-// the status line, the menus whose check marks are the program's options, and the command of
-// every menu item, button and clickable caption. Controls carry their design names as object
-// names ("Label1", "Combo2", "Text5", ...), menu actions their item names ("PGPEncrypt", ...).
+// The main window: the message, the status line, the menus whose check marks are the program's
+// options, and the command of every menu item, button and clickable caption. Menu actions carry
+// their item names as object names ("PGPEncrypt", ...).
+// Controls (object name: role): Label1 To: caption (a click picks a recipient), Combo2 To: box
+// with the address book; Label2/Text2 Subject:, Label3/Text3 CC:, Label4/Text4 BCC:, Label7/Text1
+// and Label8/Text6 the two extra header rows; Label6 remailer caption, Combo1 remailer selector,
+// Label10-12 the selector's column headings; Command1 remailer info button, Command2 send button;
+// Label13 status line, Label14 nym reminder, Label9 remailer list date (hidden); Label5 message
+// caption, Text5 message body.
 class MainWindow : public QMainWindow, public MessageModel {
     Q_OBJECT
   public:
     explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Connects the commands to the parts of the program; called once, after construction.
+    // Connects the commands to the parts of the program; called once, after construction and
+    // before any command runs.
     void attachParts(const MainWindowParts& parts);
 
     // --- MessageModel ----------------------------------------------------------------------
@@ -162,9 +169,14 @@ class MainWindow : public QMainWindow, public MessageModel {
     void registerCommands();
     void registerEngineCommands();
     void registerDialogCommands();
+    const MainWindowParts& parts() const;
     bool buildRemailerChain();
     void sendMail();
     void onCommand(const QString& item);
+    void onToCaptionClicked();
+    void onNymReminderClicked();
+    void onRemailerInfoClicked();
+    void onSendClicked();
     void setCommand(const char* item, std::function<void()> handler);
     void applyBusyStates();
     void fitBodyToWindow();
@@ -183,18 +195,18 @@ class MainWindow : public QMainWindow, public MessageModel {
     MainCommands m_commands;
     MessageFiles m_files;
     MessageEditing m_editing;
-    MainWindowParts m_parts;
+    std::optional<MainWindowParts> m_parts;
     std::unique_ptr<ChainBuilder> m_chainBuilder;
 
     QList<HeaderRow> m_rows;
-    QComboBox* m_combo2 = nullptr;
-    QComboBox* m_combo1 = nullptr;
-    QPlainTextEdit* m_text5 = nullptr;
-    QLabel* m_label13 = nullptr;
-    ClickableLabel* m_label14 = nullptr;
-    QLabel* m_label9 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
+    QComboBox* m_recipientBox = nullptr;
+    QComboBox* m_remailerSelector = nullptr;
+    QPlainTextEdit* m_body = nullptr;
+    QLabel* m_statusLine = nullptr;
+    ClickableLabel* m_nymReminder = nullptr;
+    QLabel* m_remailerListDate = nullptr;
+    QPushButton* m_remailerInfoButton = nullptr;
+    QPushButton* m_sendButton = nullptr;
 
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;

@@ -152,7 +152,7 @@ void MainWindow::applyBusyStates() {
                              (m_smtpBusy && smtpStarters().contains(it.key()));
         m_actions.value(it.key())->setEnabled(it.value() && !blocked);
     }
-    m_command2->setEnabled(!m_smtpBusy);
+    m_sendButton->setEnabled(!m_smtpBusy);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -223,20 +223,31 @@ void MainWindow::registerCommands() {
     });
     setCommand("HelpSend", [this, &c] {
         c.InsertFeedbackTemplate();
-        m_text5->setFocus();
+        m_body->setFocus();
     });
 
-    connect(m_rows.first().label, &ClickableLabel::clicked, this,
-            [this] { m_commands.PickRecipient(m_dialogs); });
-    connect(m_label14, &ClickableLabel::clicked, this, [this] { m_commands.HideNymReminder(); });
-    connect(m_command1, &QPushButton::clicked, this, [this] {
-        m_combo1->setFocus();
-        ShowRemailerInfo(m_state, m_prompts);
-    });
-    connect(m_command2, &QPushButton::clicked, this, [this] {
-        m_text5->setFocus();
-        sendMail();
-    });
+    connect(m_rows.first().label, &ClickableLabel::clicked, this, &MainWindow::onToCaptionClicked);
+    connect(m_nymReminder, &ClickableLabel::clicked, this, &MainWindow::onNymReminderClicked);
+    connect(m_remailerInfoButton, &QPushButton::clicked, this, &MainWindow::onRemailerInfoClicked);
+    connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::onSendClicked);
+}
+
+void MainWindow::onToCaptionClicked() {
+    m_commands.PickRecipient(m_dialogs);
+}
+
+void MainWindow::onNymReminderClicked() {
+    m_commands.HideNymReminder();
+}
+
+void MainWindow::onRemailerInfoClicked() {
+    m_remailerSelector->setFocus();
+    ShowRemailerInfo(m_state, m_prompts);
+}
+
+void MainWindow::onSendClicked() {
+    m_body->setFocus();
+    sendMail();
 }
 
 }  // namespace nimbrel

@@ -1,6 +1,5 @@
 // The main window's commands that call the other parts of the program: the chain builder, the
-// PGP driver, the SMTP client, the settings and the options dialogs. Each looks for its part
-// when it runs, so a part attached later is used from then on.
+// PGP driver, the SMTP client, the settings and the options dialogs.
 
 #include "core/commands/MenuSettings.h"
 #include "core/mail/MailHandOver.h"
@@ -23,39 +22,31 @@
 namespace nimbrel {
 
 void MainWindow::attachParts(const MainWindowParts& parts) {
-    m_parts = parts;
-    m_chainBuilder.reset();
-    if (m_parts.encryptor != nullptr) {
-        m_chainBuilder = std::make_unique<ChainBuilder>(m_state, *this, m_dialogs, m_prompts,
-                                                        *m_parts.encryptor);
-    }
-    if (m_parts.pgp != nullptr) {
-        connect(m_parts.pgp, &PgpDriver::busyChanged, this, &MainWindow::setPgpBusy,
-                Qt::UniqueConnection);
-    }
-    if (m_parts.smtp != nullptr) {
-        connect(m_parts.smtp, &SmtpClient::busyChanged, this, &MainWindow::setSmtpBusy,
-                Qt::UniqueConnection);
-    }
+    Q_ASSERT_X(!m_parts, "MainWindow::attachParts", "the parts are attached once");
+    m_parts.emplace(parts);
+    m_chainBuilder =
+        std::make_unique<ChainBuilder>(m_state, *this, m_dialogs, m_prompts, parts.encryptor);
+    connect(&parts.pgp, &PgpDriver::busyChanged, this, &MainWindow::setPgpBusy);
+    connect(&parts.smtp, &SmtpClient::busyChanged, this, &MainWindow::setSmtpBusy);
+}
+
+const MainWindowParts& MainWindow::parts() const {
+    Q_ASSERT_X(m_parts, "MainWindow", "a command ran before attachParts");
+    return *m_parts;
 }
 
 bool MainWindow::buildRemailerChain() {
-    return m_chainBuilder && m_chainBuilder->BuildRemailerChain();
+    // Made by attachParts, over the attached encryptor.
+    return m_chainBuilder->BuildRemailerChain();
 }
 
 void MainWindow::sendMail() {
-    if (m_parts.smtp != nullptr) {
-        m_parts.smtp->SendMail();
-    }
+    parts().smtp.SendMail();
 }
 
 void MainWindow::registerEngineCommands() {
     const auto pgpCommand = [this](const char* item, void (PgpDriver::*run)()) {
-        setCommand(item, [this, run] {
-            if (m_parts.pgp != nullptr) {
-                (m_parts.pgp->*run)();
-            }
-        });
+        setCommand(item, [this, run] { (parts().pgp.*run)(); });
     };
     pgpCommand("PGPEncrypt", &PgpDriver::encryptCommand);
     pgpCommand("PGPEnSign", &PgpDriver::encryptAndSignCommand);
@@ -66,11 +57,7 @@ void MainWindow::registerEngineCommands() {
     pgpCommand("PGPDeleteKey", &PgpDriver::deleteKey);
     pgpCommand("PGPInsertKey", &PgpDriver::insertKey);
 
-    setCommand("TransferEncrypt", [this] {
-        if (m_parts.encryptor != nullptr) {
-            m_commands.EncryptNymMessage(*m_parts.encryptor);
-        }
-    });
+    setCommand("TransferEncrypt", [this] { m_commands.EncryptNymMessage(parts().encryptor); });
     setCommand("ReamilerAppend", [this] {
         buildRemailerChain();
         m_commands.ChooseNewsRoute(NewsNone);
@@ -82,11 +69,7 @@ void MainWindow::registerEngineCommands() {
             sendMail();
         }
     });
-    const auto transferToMailer = [this] {
-        if (m_parts.mailHandOver != nullptr) {
-            m_parts.mailHandOver->TransferToMailer();
-        }
-    };
+    const auto transferToMailer = [this] { parts().mailHandOver.TransferToMailer(); };
     setCommand("TransferEu", transferToMailer);
     // As with sending: only a complete build is handed to the mail program.
     setCommand("TransferAT", [this, transferToMailer] {
@@ -95,44 +78,29 @@ void MainWindow::registerEngineCommands() {
         }
     });
     setCommand("TransferSend", [this] { sendMail(); });
-    setCommand("FileSave", [this] {
-        if (m_parts.menuSettings != nullptr) {
-            m_parts.menuSettings->SaveMenuSettings();
-        }
-    });
+    setCommand("FileSave", [this] { parts().menuSettings.SaveMenuSettings(); });
     setCommand("FileExit", [this] {
         // The connection and the log are closed before the window, whose closing ends the
         // program.
-        if (m_parts.smtp != nullptr) {
-            m_parts.smtp->shutDown();
-        }
+        parts().smtp.shutDown();
         close();
     });
 }
 
 void MainWindow::registerDialogCommands() {
     setCommand("WebOptions", [this] {
-        if (m_parts.settings != nullptr) {
-            BrowserOptionsDialog dialog(m_state, *m_parts.settings, m_help, this);
-            dialog.exec();
-        }
+        BrowserOptionsDialog dialog(m_state, parts().settings, m_help, this);
+        dialog.exec();
     });
     // The design item is element 1 of the Web1 array; the others signal their number.
     setCommand("Web1", [this] { emit webItemTriggered(1); });
-    connect(this, &MainWindow::webItemTriggered, this, [this](int index) {
-        if (m_parts.web != nullptr) {
-            m_parts.web->openWebItem(index);
-        }
-    });
+    connect(this, &MainWindow::webItemTriggered, this,
+            [this](int index) { parts().web.openWebItem(index); });
     setCommand("HelpAbout", [this] {
-        AboutDialog dialog(m_parts.pgpCommandLine, this);
+        AboutDialog dialog(&parts().pgpCommandLine, this);
         dialog.exec();
     });
-    setCommand("TransferNym", [this] {
-        if (m_parts.nymWizard != nullptr) {
-            m_parts.nymWizard->Start();
-        }
-    });
+    setCommand("TransferNym", [this] { parts().nymWizard.Start(); });
     setCommand("USENETGate", [this] {
         m_commands.ChooseNewsRoute(NewsGateway);
         NewsGatewayDialog dialog(m_state, *this, this);
@@ -148,24 +116,19 @@ void MainWindow::registerDialogCommands() {
         dialog.exec();
     });
     setCommand("FileOptions", [this] {
-        if (m_parts.settings != nullptr) {
-            MailOptionsDialog dialog(m_state, *m_parts.settings, m_prompts, this);
-            dialog.exec();
-        }
+        MailOptionsDialog dialog(m_state, parts().settings, m_prompts, this);
+        dialog.exec();
     });
     setCommand("PGPOptions", [this] {
-        if (m_parts.settings != nullptr) {
-            PgpOptionsDialog dialog(m_state, *m_parts.settings, *this, this);
-            dialog.exec();
-        }
+        PgpOptionsDialog dialog(m_state, parts().settings, *this, this);
+        dialog.exec();
     });
     // The dialog reads the mail programs of EMAIL.TXT as it opens.
     setCommand("TransferOptions", [this] {
-        if (m_parts.settings != nullptr && m_parts.windows != nullptr) {
-            TransferOptionsDialog dialog(m_state, *m_parts.settings, m_prompts, *this,
-                                         *m_parts.windows, m_help, this);
-            dialog.exec();
-        }
+        const MainWindowParts& attached = parts();
+        TransferOptionsDialog dialog(m_state, attached.settings, m_prompts, *this, attached.windows,
+                                     m_help, this);
+        dialog.exec();
     });
 }
 

@@ -5,6 +5,7 @@
 namespace nimbrel {
 
 // The nym wizard's intro: what the nym server offers.
+// Controls (object name: role): Label1 the offer, Label2 how to go on.
 class NymIntroPage : public NymWizardPage {
     Q_OBJECT
   public:

@@ -13,15 +13,15 @@ NymNamePage::NymNamePage(NymWizard& wizard)
     paragraph("Label1", QStringLiteral("A nym is an alias address at ") + NymServerHost() +
                             QStringLiteral(".  Mail sent to the nym's address is encrypted by "
                                            "the server and forwarded to you."));
-    Text2 = labelledBox("Label2", QStringLiteral("Nym:"), "Text2", "Label3",
-                        QStringLiteral("for example: jdoe"));
-    Text1 = labelledBox("Label4", QStringLiteral("Expanded nym:"), "Text1", "Label5",
-                        QStringLiteral("for example: John Doe"));
+    m_nymBox = labelledBox("Label2", QStringLiteral("Nym:"), "Text2", "Label3",
+                           QStringLiteral("for example: jdoe"));
+    m_expandedNymBox = labelledBox("Label4", QStringLiteral("Expanded nym:"), "Text1", "Label5",
+                                   QStringLiteral("for example: John Doe"));
     addButtons();
 }
 
 bool NymNamePage::goOn() {
-    return m_wizard.account().StoreNym(Text2->text(), Text1->text());
+    return m_wizard.account().StoreNym(m_nymBox->text(), m_expandedNymBox->text());
 }
 
 }  // namespace nimbrel

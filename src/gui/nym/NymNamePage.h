@@ -4,7 +4,9 @@
 
 namespace nimbrel {
 
-// Step 1: the nym (Text2) and its expanded form (Text1), stored when Next is pressed.
+// Step 1: the nym and its expanded form, stored when Next is pressed.
+// Controls (object name: role): Label1 explanation; Label2 nym caption, Text2 nym box, Label3
+// its example; Label4 expanded nym caption, Text1 expanded nym box, Label5 its example.
 class NymNamePage : public NymWizardPage {
     Q_OBJECT
   public:
@@ -14,8 +16,8 @@ class NymNamePage : public NymWizardPage {
     bool goOn() override;
 
   private:
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
+    QLineEdit* m_expandedNymBox = nullptr;
+    QLineEdit* m_nymBox = nullptr;
 };
 
 }  // namespace nimbrel

@@ -14,17 +14,18 @@ NymPassphrasePage::NymPassphrasePage(NymWizard& wizard)
                              "conventionally with this passphrase before forwarding it to you, "
                              "and you decrypt it with the same passphrase.  Do not use blanks in "
                              "it."));
-    Text2 = labelledBox("Label2", QStringLiteral("Passphrase:"), "Text2", nullptr, QString());
-    Text2->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_passphraseBox =
+        labelledBox("Label2", QStringLiteral("Passphrase:"), "Text2", nullptr, QString());
+    m_passphraseBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // A secret: never on the screen, and not to be copied out of the box.
-    Text2->setEchoMode(QLineEdit::Password);
+    m_passphraseBox->setEchoMode(QLineEdit::Password);
     paragraph("Label3", QStringLiteral("The passphrase should be different than your public key "
                                        "PGP passphrase."));
     addButtons();
 }
 
 bool NymPassphrasePage::goOn() {
-    m_wizard.account().SetPassphrase(Text2->text());
+    m_wizard.account().SetPassphrase(m_passphraseBox->text());
     return true;
 }
 

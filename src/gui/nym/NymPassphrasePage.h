@@ -4,7 +4,9 @@
 
 namespace nimbrel {
 
-// Step 4: the passphrase (Text2) the server encrypts the nym's mail with; typed masked.
+// Step 4: the passphrase the server encrypts the nym's mail with; typed masked.
+// Controls (object name: role): Label1 explanation, Label2 passphrase caption, Text2 passphrase
+// box, Label3 advice.
 class NymPassphrasePage : public NymWizardPage {
     Q_OBJECT
   public:
@@ -14,7 +16,7 @@ class NymPassphrasePage : public NymWizardPage {
     bool goOn() override;
 
   private:
-    QLineEdit* Text2 = nullptr;
+    QLineEdit* m_passphraseBox = nullptr;
 };
 
 }  // namespace nimbrel

@@ -34,8 +34,8 @@ bool NymRequestPage::closable() const {
 }
 
 void NymRequestPage::updateButtons() {
-    Command1->setEnabled(m_wizard.account().ready());
-    Command2->setEnabled(closable());
+    m_nextButton->setEnabled(m_wizard.account().ready());
+    m_cancelButton->setEnabled(closable());
 }
 
 }  // namespace nimbrel

@@ -52,19 +52,19 @@ QLineEdit* NymWizardPage::labelledBox(const char* labelName, const QString& labe
 }
 
 void NymWizardPage::addButtons() {
-    Command1 = new QPushButton(QStringLiteral("Next"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setDefault(true);
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setAutoDefault(false);
+    m_nextButton = new QPushButton(QStringLiteral("Next"), this);
+    m_nextButton->setObjectName(QStringLiteral("Command1"));
+    m_nextButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Command2"));
+    m_cancelButton->setAutoDefault(false);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(Command1);
-    row->addWidget(Command2);
+    row->addWidget(m_nextButton);
+    row->addWidget(m_cancelButton);
     m_layout->addLayout(row);
-    connect(Command1, &QPushButton::clicked, this, &NymWizardPage::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &NymWizardPage::close);
+    connect(m_nextButton, &QPushButton::clicked, this, &NymWizardPage::onNextClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &NymWizardPage::close);
 }
 
 void NymWizardPage::standBesideMainWindow() {
@@ -85,7 +85,7 @@ void NymWizardPage::closeEvent(QCloseEvent* event) {
     }
 }
 
-void NymWizardPage::Command1_Click() {
+void NymWizardPage::onNextClicked() {
     if (!goOn()) {
         return;
     }

@@ -12,9 +12,11 @@ class QVBoxLayout;
 
 namespace nimbrel {
 
-// A window of the nym wizard: texts and boxes above a "Next" (Command1) and a "Cancel"
-// (Command2) button. Next closes the window and opens the following step when the step's own
-// rule lets it go on; Cancel, Escape and the window's close button end the wizard.
+// A window of the nym wizard: texts and boxes above a Next and a Cancel button. Next closes the
+// window and opens the following step when the step's own rule lets it go on; Cancel, Escape and
+// the window's close button end the wizard.
+// Controls (object name: role): Command1 next button, Command2 cancel button; each window's
+// own texts and boxes are listed with it.
 class NymWizardPage : public QDialog {
     Q_OBJECT
   public:
@@ -43,11 +45,11 @@ class NymWizardPage : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
     NymWizard& m_wizard;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 
   private:
-    void Command1_Click();
+    void onNextClicked();
 
     std::optional<NymStep> m_following;
     QVBoxLayout* m_layout = nullptr;

@@ -5,6 +5,7 @@
 #include "gui/dialogs/PgpCommandLineWindow.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/HelpViewer.h"
+#include "tests/support/MainWindowTestParts.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
@@ -282,11 +283,9 @@ void TestAbout::helpAboutOpensItOverTheMainWindow() {
     PgpFixture pgp;
     RecordingHelpViewer help;
     MainWindow window({pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs});
-    QPointer<PgpCommandLineWindow> commandLine = new PgpCommandLineWindow(
-        pgp.state, pgp.driver, pgp.runner, pgp.dialogs, pgp.prompts, &window);
-    MainWindowParts parts;
-    parts.pgpCommandLine = commandLine;
-    window.attachParts(parts);
+    MainWindowTestParts parts(
+        {pgp.state, window, pgp.prompts, pgp.clipboard, pgp.dialogs, pgp.runner});
+    QPointer<PgpCommandLineWindow> commandLine = &parts.pgpCommandLine;
 
     QPointer<QDialog> about;
     QString aboutTitle;

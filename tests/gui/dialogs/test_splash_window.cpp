@@ -1,9 +1,9 @@
 // The splash window SplashWindow, and start-up showing and removing it.
+#include "core/commands/MenuSettings.h"
 #include "core/commands/ProgramHome.h"
 #include "core/commands/Startup.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
-#include "core/settings/MenuSettings.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"

@@ -285,8 +285,8 @@ class TestForm1Commands : public QObject {
         QVERIFY(!reminder->isHidden());
         trigger("TransferEncrypt");
         QVERIFY(reminder->isHidden());
-        QCOMPARE(m_bench->encryptor.calls.size(), 1);
-        QCOMPARE(m_bench->encryptor.calls.first().options, QStringLiteral("-eatw"));
+        QCOMPARE(m_bench->parts.encryptor.calls.size(), 1);
+        QCOMPARE(m_bench->parts.encryptor.calls.first().options, QStringLiteral("-eatw"));
     }
 
     void resizeSnapsToMinimum() {
@@ -405,11 +405,7 @@ class TestForm1Commands : public QObject {
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         m_bench->state.ServerName = QStringLiteral("127.0.0.1");
         m_bench->state.SmtpPort = server.serverPort();
-        SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
-        MainWindowParts parts;
-        parts.encryptor = &m_bench->encryptor;
-        parts.smtp = &smtp;
-        m_bench->window.attachParts(parts);
+        const SmtpClient& smtp = m_bench->parts.smtp;
         m_bench->window.show();
 
         bool sendUnavailable = false;
@@ -446,11 +442,7 @@ class TestForm1Commands : public QObject {
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         m_bench->state.ServerName = QStringLiteral("127.0.0.1");
         m_bench->state.SmtpPort = server.serverPort();
-        SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
-        MainWindowParts parts;
-        parts.encryptor = &m_bench->encryptor;
-        parts.smtp = &smtp;
-        m_bench->window.attachParts(parts);
+        const SmtpClient& smtp = m_bench->parts.smtp;
         int connections = 0;
         connect(&server, &QTcpServer::newConnection, this, [&] {
             ++connections;
@@ -459,7 +451,7 @@ class TestForm1Commands : public QObject {
 
         m_bench->window.setToText(QStringLiteral("r@dest.example"));
         m_bench->window.setBodyText(QStringLiteral("Hello.\r\n"));
-        prepareRemailerBuild(m_bench->window, m_bench->dialogs, m_bench->encryptor,
+        prepareRemailerBuild(m_bench->window, m_bench->dialogs, m_bench->parts.encryptor,
                              MainWindowBench::remailer(), cancelAdvancedOptions, refuseEncryption);
         trigger("TransferAS");
 
@@ -469,10 +461,6 @@ class TestForm1Commands : public QObject {
     }
 
     void exitClosesTheWindow() {
-        SmtpClient smtp(m_bench->state, m_bench->window, m_bench->prompts);
-        MainWindowParts parts;
-        parts.smtp = &smtp;
-        m_bench->window.attachParts(parts);
         m_bench->window.show();
         QVERIFY(m_bench->window.isVisible());
         trigger("FileExit");

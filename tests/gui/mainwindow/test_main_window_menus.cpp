@@ -5,7 +5,9 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
+#include "tests/support/MainWindowTestParts.h"
 #include "tests/support/MemoryClipboard.h"
+#include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -147,8 +149,13 @@ class TestForm1Menus : public QObject {
         m_dialogs = std::make_unique<ScriptedEngineDialogs>(*m_state);
         m_window = std::make_unique<MainWindow>(
             MainWindowServices{*m_state, m_prompts, m_clipboard, m_help, *m_dialogs});
+        m_parts = std::make_unique<MainWindowTestParts>(MainWindowTestParts::Services{
+            *m_state, *m_window, m_prompts, m_clipboard, *m_dialogs, m_runner});
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() {
+        m_parts.reset();
+        m_window.reset();
+    }
 
     void entryMatchesDesign_data() {
         QTest::addColumn<int>("index");
@@ -229,7 +236,9 @@ class TestForm1Menus : public QObject {
     MemoryClipboard m_clipboard;
     RecordingHelpViewer m_help;
     std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
+    RecordingRunner m_runner;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindowTestParts> m_parts;
 };
 
 QTEST_MAIN(TestForm1Menus)

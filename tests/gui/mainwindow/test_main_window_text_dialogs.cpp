@@ -6,8 +6,10 @@
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "tests/support/DialogInput.h"
+#include "tests/support/MainWindowTestParts.h"
 #include "tests/support/MemoryClipboard.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -29,9 +31,13 @@ class TestForm1TextDialogs : public QObject {
         m_state.ProgramDirectory = m_directory.path();
         m_window = std::make_unique<MainWindow>(
             MainWindowServices{m_state, m_prompts, m_clipboard, m_help, m_dialogs});
-        m_window->attachParts({});
+        m_parts = std::make_unique<MainWindowTestParts>(MainWindowTestParts::Services{
+            m_state, *m_window, m_prompts, m_clipboard, m_dialogs, m_runner});
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() {
+        m_parts.reset();
+        m_window.reset();
+    }
 
     // The header typed in the editor is kept in HEADER.TXT and inserted by "Insert header".
     void editOptionsEditsTheHeader() {
@@ -82,7 +88,9 @@ class TestForm1TextDialogs : public QObject {
     MemoryClipboard m_clipboard;
     RecordingHelpViewer m_help;
     ScriptedEngineDialogs m_dialogs{m_state};
+    RecordingRunner m_runner;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindowTestParts> m_parts;
 };
 
 QTEST_MAIN(TestForm1TextDialogs)

@@ -38,16 +38,7 @@ class TestForm1Transfer : public QObject {
             state.MailHeader2 = u"Subject:"_s;
         });
         ApplyHeaderLabels(m_bench->window, m_bench->state);
-        m_windows = std::make_unique<ScriptedWindowSystem>();
-        m_windows->clipboard = &m_bench->clipboard;
-        m_windows->addWindow(Mailer);
-        m_handOver = std::make_unique<MailHandOver>(MailHandOver::Services{
-            m_bench->state, m_bench->window, m_bench->clipboard, *m_windows, m_bench->prompts});
-        MainWindowParts parts;
-        parts.encryptor = &m_bench->encryptor;
-        parts.windows = m_windows.get();
-        parts.mailHandOver = m_handOver.get();
-        m_bench->window.attachParts(parts);
+        m_bench->parts.windows.addWindow(Mailer);
         trigger("RemailersCP");
 
         m_bench->window.setToText(u"r@dest.example"_s);
@@ -56,15 +47,12 @@ class TestForm1Transfer : public QObject {
         m_bench->window.setBodyText(u"Hello.\r\n"_s);
     }
 
-    void cleanup() {
-        m_handOver.reset();
-        m_bench.reset();
-    }
+    void cleanup() { m_bench.reset(); }
 
     // The window's shown rows are pasted in order; the hidden ones only pass the clipboard.
     void transferPastesTheShownRows() {
         trigger("TransferEu");
-        QCOMPARE(m_windows->actions,
+        QCOMPARE(m_bench->parts.windows.actions,
                  (QStringList{u"focus 1"_s, u"raise 1"_s, u"keys ^v [r@dest.example]"_s,
                               u"keys {TAB} [r@dest.example]"_s, u"keys ^v [Hello]"_s,
                               u"keys {TAB} [Hello]"_s, u"keys ^v [Hello.\r\n]"_s}));
@@ -78,18 +66,19 @@ class TestForm1Transfer : public QObject {
         QFETCH(bool, cancelAdvancedOptions);
         QFETCH(bool, refuseEncryption);
         QFETCH(bool, handsOver);
-        prepareRemailerBuild(m_bench->window, m_bench->dialogs, m_bench->encryptor, Remailer,
+        prepareRemailerBuild(m_bench->window, m_bench->dialogs, m_bench->parts.encryptor, Remailer,
                              cancelAdvancedOptions, refuseEncryption);
 
         trigger("TransferAT");
 
         if (!handsOver) {
-            QCOMPARE(m_windows->actions, QStringList());
+            QCOMPARE(m_bench->parts.windows.actions, QStringList());
             return;
         }
         // The built message goes over: the first hop in To:, the encrypted layer in the body.
-        QCOMPARE(m_windows->actions.value(2), u"keys ^v ["_s + Remailer + u"]"_s);
-        QCOMPARE(m_windows->actions.last(), u"keys ^v ["_s + m_bench->window.bodyText() + u"]"_s);
+        QCOMPARE(m_bench->parts.windows.actions.value(2), u"keys ^v ["_s + Remailer + u"]"_s);
+        QCOMPARE(m_bench->parts.windows.actions.last(),
+                 u"keys ^v ["_s + m_bench->window.bodyText() + u"]"_s);
         QVERIFY(m_bench->window.bodyText().contains(u"Encrypted: PGP"_s));
     }
 
@@ -97,8 +86,6 @@ class TestForm1Transfer : public QObject {
     void trigger(const char* name) { m_bench->window.menuAction(QLatin1String(name))->trigger(); }
 
     std::unique_ptr<MainWindowBench> m_bench;
-    std::unique_ptr<ScriptedWindowSystem> m_windows;
-    std::unique_ptr<MailHandOver> m_handOver;
 };
 
 QTEST_MAIN(TestForm1Transfer)

@@ -4,14 +4,14 @@
 #include "core/web/WebPages.h"
 #include "gui/dialogs/BrowserOptionsDialog.h"
 #include "gui/mainwindow/MainWindow.h"
-#include "gui/mainwindow/WebMenu.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
+#include "tests/support/MainWindowTestParts.h"
 #include "tests/support/MemoryClipboard.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
-#include "tests/support/ScriptedWindowSystem.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/WidgetLookup.h"
 
@@ -23,18 +23,6 @@
 
 using namespace nimbrel;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Fails the test if the browser would be started: these tests always have one running.
-class NoBrowserStart : public BrowserStarter {
-  public:
-    void startBrowser(const QString& commandLine, int) override {
-        QFAIL(qPrintable(u"the browser was started: "_s + commandLine));
-    }
-};
-
-}  // namespace
 
 class TestForm1Web : public QObject {
     Q_OBJECT
@@ -53,28 +41,20 @@ class TestForm1Web : public QObject {
         m_dialogs = std::make_unique<ScriptedEngineDialogs>(state);
         m_window = std::make_unique<MainWindow>(
             MainWindowServices{state, m_fixture->prompts, m_clipboard, m_help, *m_dialogs});
-        m_menu = std::make_unique<WebMenu>(*m_window);
         m_clipboard.clear();
-        m_windows = ScriptedWindowSystem();
-        m_windows.clipboard = &m_clipboard;
-        m_browser = m_windows.addWindow(u"Browser - [Home]"_s);
-        m_pages = std::make_unique<WebPages>(WebPages::Services{state, *m_menu, m_fixture->prompts,
-                                                                m_clipboard, m_windows, m_starter});
-        MainWindowParts parts;
-        parts.settings = &m_fixture->settings;
-        parts.web = m_pages.get();
-        m_window->attachParts(parts);
+        m_parts = std::make_unique<MainWindowTestParts>(MainWindowTestParts::Services{
+            state, *m_window, m_fixture->prompts, m_clipboard, *m_dialogs, m_runner});
+        m_browser = m_parts->windows.addWindow(u"Browser - [Home]"_s);
     }
 
     void cleanup() {
-        m_pages.reset();
-        m_menu.reset();
+        m_parts.reset();
         m_window.reset();
         m_fixture.reset();
     }
 
     void loadedMenuFollowsTheFile() {
-        m_pages->LoadWebMenu();
+        m_parts->web.LoadWebMenu();
 
         QCOMPARE(m_window->webItemCount(), 3);
         QStringList shown;
@@ -88,7 +68,7 @@ class TestForm1Web : public QObject {
 
     void emptyFileHidesTheDesignItem() {
         m_fixture->writeDataFile(u"URLS.TXT"_s, "");
-        m_pages->LoadWebMenu();
+        m_parts->web.LoadWebMenu();
         QCOMPARE(m_window->webItemCount(), 1);
         QVERIFY(!m_window->webItem(1)->isVisible());
     }
@@ -104,13 +84,13 @@ class TestForm1Web : public QObject {
     void choosingAnItemTypesItsAddress() {
         QFETCH(int, item);
         QFETCH(QString, address);
-        m_pages->LoadWebMenu();
+        m_parts->web.LoadWebMenu();
 
         m_window->webItem(item)->trigger();
 
-        QCOMPARE(m_windows.actions.value(0), QStringLiteral("focus %1").arg(m_browser));
-        QCOMPARE(m_windows.actions.value(3), u"keys ^v ["_s + address + u"]"_s);
-        QCOMPARE(m_windows.actions.size(), 5);
+        QCOMPARE(m_parts->windows.actions.value(0), QStringLiteral("focus %1").arg(m_browser));
+        QCOMPARE(m_parts->windows.actions.value(3), u"keys ^v ["_s + address + u"]"_s);
+        QCOMPARE(m_parts->windows.actions.size(), 5);
         QCOMPARE(m_clipboard.text(), address);
     }
 
@@ -131,13 +111,11 @@ class TestForm1Web : public QObject {
     std::unique_ptr<SettingsFixture> m_fixture;
     MemoryClipboard m_clipboard;
     RecordingHelpViewer m_help;
-    ScriptedWindowSystem m_windows;
-    NoBrowserStart m_starter;
+    RecordingRunner m_runner;
     WindowId m_browser = 0;
     std::unique_ptr<ScriptedEngineDialogs> m_dialogs;
     std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<WebMenu> m_menu;
-    std::unique_ptr<WebPages> m_pages;
+    std::unique_ptr<MainWindowTestParts> m_parts;
 };
 
 QTEST_MAIN(TestForm1Web)

@@ -9,6 +9,7 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/nym/NymWizard.h"
 #include "platform/HelpViewer.h"
+#include "tests/support/MainWindowTestParts.h"
 #include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEncryptor.h"
@@ -36,16 +37,12 @@ struct Fixture {
     PgpFixture pgp;
     RecordingHelpViewer help;
     MainWindow window{{pgp.state, pgp.prompts, pgp.clipboard, help, pgp.dialogs}};
-    PgpDriver driver{pgp.state, window, pgp.dialogs, pgp.prompts, pgp.clipboard, pgp.runner};
-    ScriptedEncryptor encryptor{window};
-    SettingsStore settings{pgp.state, pgp.prompts};
-    NymAccount account{
-        {pgp.state, window, settings, pgp.prompts, pgp.dialogs, pgp.runner, driver, encryptor}};
-    NymWizard wizard{window, account};
+    // The window's PGP driver and nym wizard run the stand-in PGP program of the fixture.
+    MainWindowTestParts parts{
+        {pgp.state, window, pgp.prompts, pgp.clipboard, pgp.dialogs, pgp.runner}};
 
     Fixture() {
         pgp.state.SettingsFilePath = pgp.dir.filePath(u"NIMBREL.INI"_s);
-        window.attachParts({.pgp = &driver, .encryptor = &encryptor, .nymWizard = &wizard});
         window.clearSelector();
         window.addSelectorItem(u"none"_s);
         window.selectSelectorItem(0);
@@ -233,7 +230,7 @@ void TestNymWizard::nextWaitsForOtherPgpRuns() {
         nextDuringRun = control<QPushButton>(*step5, "Command1")->isEnabled();
         cancelDuringRun = control<QPushButton>(*step5, "Command2")->isEnabled();
     });
-    f.driver.RefreshKeyList();
+    f.parts.pgp.RefreshKeyList();
     QVERIFY(!nextDuringRun);
     QVERIFY(cancelDuringRun);
     QVERIFY(control<QPushButton>(*step5, "Command1")->isEnabled());
