@@ -4,6 +4,7 @@
 #include "core/commands/MessageEditing.h"
 #include "core/commands/MessageFiles.h"
 #include "core/state/MessageModel.h"
+#include "gui/mainwindow/WizardLauncher.h"
 
 #include <QHash>
 #include <QList>
@@ -31,7 +32,6 @@ class HelpViewer;
 class MenuSettings;
 class MailHandOver;
 class MessageEncryptor;
-class NymWizard;
 class PgpDriver;
 class Prompts;
 class SettingsStore;
@@ -60,7 +60,7 @@ struct MainWindowParts {
     MessageEncryptor& encryptor;           // the chain builder's layers and the nym message
     WindowSystem& windows;                 // the transfer options' window list
     SmtpClient& smtp;                      // sending; "Exit" closes its connection and log
-    NymWizard& nymWizard;                  // the Nym menu's account wizard
+    WizardLauncher& nymWizard;             // the Nym menu's account wizard
     PgpCommandLineWindow& pgpCommandLine;  // the About window's PGP command line
     WebPages& web;                         // the Web menu's pages
     MailHandOver& mailHandOver;            // "Transfer to e-mail app"

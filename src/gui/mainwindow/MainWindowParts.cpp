@@ -17,7 +17,6 @@
 #include "gui/dialogs/RemailerInfoDialog.h"
 #include "gui/dialogs/TransferOptionsDialog.h"
 #include "gui/mainwindow/MainWindow.h"
-#include "gui/nym/NymWizard.h"
 
 namespace nimbrel {
 

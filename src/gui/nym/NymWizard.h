@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/mainwindow/WizardLauncher.h"
+
 #include <QPoint>
 #include <QRect>
 #include <optional>
@@ -14,12 +16,12 @@ enum class NymStep { Intro, Nym, ReplyAddress, Route, Passphrase, Request };
 
 // Opens the nym wizard's windows over the main window. Every window is modeless, so the user
 // can fill in the To: line and choose the remailers in the main window between steps.
-class NymWizard {
+class NymWizard : public WizardLauncher {
   public:
     NymWizard(MainWindow& mainWindow, NymAccount& account);
 
     // TransferNym: the intro window. Each window's Next opens the following one.
-    void Start();
+    void Start() override;
     void open(NymStep step);
 
     MainWindow& mainWindow() { return m_mainWindow; }
