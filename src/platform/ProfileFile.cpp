@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 
@@ -67,44 +68,39 @@ std::optional<Profile> readProfile(const QString& filePath) {
 
 // The section name of a "[name]" line, or nullopt for any other line.
 std::optional<QString> sectionName(const QByteArray& line) {
-    const QByteArray t = line.trimmed();
-    if (!t.startsWith('[')) {
-        return std::nullopt;
+    qsizetype first = 0;
+    while (first < line.size() && std::isspace(static_cast<unsigned char>(line.at(first)))) {
+        ++first;
     }
+    if (first == line.size() || line.at(first) != '[') {
+        return std::nullopt;  // most lines: told apart without a copy
+    }
+    const QByteArray t = line.trimmed();
     const qsizetype close = t.indexOf(']');
     return QString::fromLocal8Bit(close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
 }
 
-// Where each section starts and where each of its keys is, by names folded to one case: the
-// first "[section]" line of a name, and in it the first line of each key.
-struct SectionEntry {
-    qsizetype line = -1;
-    QHash<QString, qsizetype> keys;
-};
-using ProfileIndex = QHash<QString, SectionEntry>;
+// The key name of an entry line ("name=value"), or nullopt for a line without "=".
+std::optional<QString> keyName(const QByteArray& line) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(line.left(eq)).trimmed();
+}
+
+// Where each section starts, by its name folded to one case: its first "[section]" line. The
+// keys of a section are looked for in its lines when asked for, so the file's keys need no
+// table of their own.
+using ProfileIndex = QHash<QString, qsizetype>;
 
 ProfileIndex indexOf(const QList<Line>& lines) {
     ProfileIndex index;
-    // The section the lines belong to; none before the first one and in repeated ones. Held
-    // by name: a pointer into the hash would not survive its growing.
-    std::optional<QString> current;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& text = lines.at(i).text;
-        if (const auto name = sectionName(text)) {
+        if (const auto name = sectionName(lines.at(i).text)) {
             const QString folded = name->toCaseFolded();
-            current.reset();
             if (!index.contains(folded)) {
-                index[folded].line = i;
-                current = folded;
-            }
-            continue;
-        }
-        const qsizetype eq = text.indexOf('=');
-        if (current && eq >= 0) {
-            QHash<QString, qsizetype>& keys = index[*current].keys;
-            const QString key = QString::fromLocal8Bit(text.left(eq)).trimmed().toCaseFolded();
-            if (!keys.contains(key)) {
-                keys.insert(key, i);  // the first of duplicate keys counts
+                index.insert(folded, i);  // the first of a name counts
             }
         }
     }
@@ -113,17 +109,23 @@ ProfileIndex indexOf(const QList<Line>& lines) {
 
 // The line of the first "[section]" line, or -1.
 qsizetype findSection(const ProfileIndex& index, const QString& section) {
-    const auto found = index.constFind(section.toCaseFolded());
-    return found == index.cend() ? -1 : found->line;
+    return index.value(section.toCaseFolded(), -1);
 }
 
 // The line of the first entry for key in the first section of that name, or -1.
-qsizetype findKey(const ProfileIndex& index, const QString& section, const QString& key) {
-    const auto found = index.constFind(section.toCaseFolded());
-    if (found == index.cend()) {
+qsizetype findKey(const QList<Line>& lines, const ProfileIndex& index, const QString& section,
+                  const QString& key) {
+    const qsizetype start = findSection(index, section);
+    if (start < 0) {
         return -1;
     }
-    return found->keys.value(key.toCaseFolded(), -1);
+    for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
+        const auto name = keyName(lines.at(i).text);
+        if (name && name->compare(key, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 // Values are single lines; a line break inside one would start new entries in the file.
@@ -199,7 +201,7 @@ bool store(Profile& profile, const ProfileIndex& index, const QString& section, 
         insertLine(profile, lines.size(), entry);
         return true;
     }
-    if (const qsizetype at = findKey(index, section, key); at >= 0) {
+    if (const qsizetype at = findKey(lines, index, section, key); at >= 0) {
         if (lines.at(at).text == entry) {
             return false;
         }
@@ -246,7 +248,8 @@ QString CachedProfileFile::readString(const QString& section, const QString& key
                                       const QString& defaultValue, int bufferSize) {
     QString value = defaultValue;
     if (const Loaded* loaded = current()) {
-        if (const qsizetype at = findKey(loaded->index, section, key); at >= 0) {
+        if (const qsizetype at = findKey(loaded->profile->lines, loaded->index, section, key);
+            at >= 0) {
             const QByteArray& line = loaded->profile->lines.at(at).text;
             value = QString::fromLocal8Bit(line.mid(line.indexOf('=') + 1).trimmed());
         }
