@@ -74,7 +74,6 @@ double median(std::vector<double> values) {
 
 void BM_SmtpSendMegabyte(benchmark::State& state) {
     ScriptedSmtpServer server;
-    server.greetWithHeloReply();
     if (!server.listen()) {
         state.SkipWithError("the scripted server cannot listen");
         return;
@@ -95,7 +94,6 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
     std::vector<double> clientSeconds;
     std::vector<double> writerSeconds;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-        const QList<QByteArray> helo = server.replies.value("HELO");
         resetRecords(server);
         QElapsedTimer clock;
         clock.start();
@@ -107,7 +105,6 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
             return;
         }
         const QByteArray dialogue = server.received;
-        server.replies["HELO"] = helo;
 
         resetRecords(server);
         clock.restart();
@@ -117,7 +114,6 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
             state.SkipWithError("the plain writer's bytes did not arrive");
             return;
         }
-        server.replies["HELO"] = helo;
 
         state.SetIterationTime(clientTime);
         clientSeconds.push_back(clientTime);

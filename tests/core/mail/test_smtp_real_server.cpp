@@ -80,14 +80,14 @@ void TestSmtpRealServer::messageArrivesIntactToEveryRecipient() {
     message.setBodyText(body);
     ScriptedPrompts prompts;
     SmtpClient client(state, message, prompts);
-    client.setClock([] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)); });
+    client.setClock([] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC); });
     client.SendMail();
 
     QCOMPARE(message.statusText(), u"Mail successfully sent."_s);
     QVERIFY(prompts.records.isEmpty());
     const QString stored = QDir(m_mailDir->path()).filePath(u"message1.eml"_s);
     QCOMPARE(readAll(stored), QByteArray("X-Mailer: <Nimbrel v.2.5b>\r\n"
-                                         "Date:Thu, 29 Feb 24 23:59:58\r\n"
+                                         "Date: Thu, 29 Feb 2024 23:59:58 +0000\r\n"
                                          "Reply-To: <me@example.org>\r\n"
                                          "From: Me Myself <me@example.org>\r\n"
                                          "Subject: A long letter\r\n"
