@@ -135,7 +135,7 @@ void BM_ChainOfFiveThroughDriver(benchmark::State& state) {
     app.ViaCryptFlag = QStringLiteral("false");
     app.RemailerType = CypherpunkType;
     PlainMessage message;
-    ScriptedEngineDialogs dialogs(app, &message);
+    ScriptedEngineDialogs dialogs(app);
     ScriptedPrompts prompts;
     MemoryClipboard clipboard;
     SystemChildProcessRunner runner;
