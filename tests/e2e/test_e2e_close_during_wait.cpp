@@ -171,8 +171,10 @@ void TestE2eCloseDuringWait::closingEndsTheProgram() {
         // The To: field has the focus; Ctrl+S sends.
         press({u"r"_s, u"at"_s, u"x"_s, u"period"_s, u"e"_s, u"ctrl+s"_s});
         if (wait == Wait::SmtpReply) {
-            QTRY_VERIFY2_WITH_TIMEOUT(m_server->received.contains("HELO"),
-                                      "the program did not speak to the server", 20000);
+            // Connected, and waiting for the greeting that never comes.
+            QTRY_VERIFY2_WITH_TIMEOUT(m_server->connections == 1,
+                                      "the program did not connect to the server", 20000);
+            QTest::qWait(200);
         } else {
             QTRY_VERIFY2_WITH_TIMEOUT(m_server->received.contains("DATA\r\n"),
                                       "the dialogue did not reach DATA", 20000);

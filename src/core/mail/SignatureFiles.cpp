@@ -32,11 +32,13 @@ bool StoreEditedText(const EditedText& text, const QString& editorText) {
         return false;
     }
     text.inMemory = documentToCrlf(editorText);
+    // The file's last line ends in one CRLF. A text loaded from the file already ends in one;
+    // adding another would grow the file by a blank line with every edit.
+    const QString fileText = text.inMemory.endsWith(CRLF) ? text.inMemory : text.inMemory + CRLF;
     // The new file is written beside the old one and renamed over it, so a failed write keeps
     // the old text on disk.
     // The header and signature carry the user's name and address: for the owner's eyes only.
-    const QString reason =
-        replaceFile(text.path, (text.inMemory + CRLF).toLocal8Bit(), FileAccess::OwnerOnly);
+    const QString reason = replaceFile(text.path, fileText.toLocal8Bit(), FileAccess::OwnerOnly);
     if (!reason.isEmpty()) {
         throw RuntimeFailure(reason);
     }
