@@ -10,7 +10,7 @@ namespace nimbrel {
 namespace {
 
 constexpr int PieceIntervalMs = 5;
-constexpr qsizetype EndlessTickBytes = 64 * 1024;
+constexpr qsizetype EndlessTickBytes = qsizetype{64} * 1024;
 
 }  // namespace
 

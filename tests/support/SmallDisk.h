@@ -10,7 +10,7 @@ namespace nimbrel {
 // is not permitted, the test says so and skips.
 class SmallDisk {
   public:
-    explicit SmallDisk(qint64 sizeBytes = 64 * 1024);
+    explicit SmallDisk(qint64 sizeBytes = qint64{64} * 1024);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;

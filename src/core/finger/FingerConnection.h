@@ -28,7 +28,7 @@ class FingerConnection : public QObject {
     static constexpr int ConnectLimitMs = 30000;
     // The most a dialog keeps of what the service sends (in characters, about 1 MB): the list
     // is a few kilobytes, so more is a fault or an attack, and the connection is ended.
-    static constexpr qsizetype MaxReplyChars = 1024 * 1024;
+    static constexpr qsizetype MaxReplyChars = qsizetype{1024} * 1024;
 
     FingerConnection(const FingerService& service, Prompts& prompts, QObject* parent = nullptr);
     ~FingerConnection() override;
