@@ -1,4 +1,4 @@
-// The SMTP client's parsers: the server's reply lines in every state, and the body as it goes on
+// The SMTP client's parsers: the server's replies in every state, and the body as it goes on
 // the wire, whose lines all end in CR LF and none of which is a lone "." that would end the
 // data early; its pieces put together are the wire body.
 #include "core/mail/SmtpBody.h"
@@ -14,10 +14,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text =
         QString::fromUtf8(QByteArray::fromStdString(input.ConsumeRemainingBytesAsString()));
 
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        isFinalReplyLine(line);
-        for (int state = 0; state <= int(SmtpState::MessageEnd); ++state) {
-            replyAccepted(SmtpState(state), line);
+    // The server's side: lines put together into replies, each judged in every state; a line
+    // or a reply beyond the limits is refused, and nothing after it is taken.
+    SmtpReplyReader reader;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SmtpReplyReader::Step step = reader.feed(lines.at(i), i + 1 < lines.size());
+        if (step == SmtpReplyReader::Step::TooLong) {
+            break;
+        }
+        if (step == SmtpReplyReader::Step::Reply) {
+            const SmtpReply reply = reader.takeReply();
+            NIMBREL_FUZZ_CHECK(!reply.lines.isEmpty());
+            NIMBREL_FUZZ_CHECK(reply.lines.size() <= SmtpReplyReader::ReplyLineLimit);
+            for (const QString& line : reply.lines) {
+                NIMBREL_FUZZ_CHECK(line.size() <= SmtpReplyReader::LineLimit);
+            }
+            for (int state = 0; state <= int(SmtpState::Auth); ++state) {
+                replyAccepted(SmtpState(state), reply.code());
+            }
+            ParseEhloReply(reply);
         }
     }
 
