@@ -1,0 +1,52 @@
+#include "tests/support/ToolRun.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "platform/EventWait.h"
+
+namespace nimbrel {
+
+ToolRun runTool(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment, std::chrono::seconds limit) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    EventWait ended([&] { return process.state() == QProcess::NotRunning; });
+    ended.wakeOn(&process, &QProcess::finished);
+    ended.wakeOn(&process, &QProcess::errorOccurred);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!ended.run(QDeadlineTimer(limit))) {
+        process.kill();
+        process.waitForFinished();
+        run.errors = "timed out";
+        return run;
+    }
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    if (process.error() != QProcess::FailedToStart &&
+        process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    return run;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString toolNeeded(const QString& name) {
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? name + QStringLiteral(" is not installed (scripts/install-deps)")
+                           : QString();
+}
+
+}  // namespace nimbrel
