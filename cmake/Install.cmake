@@ -45,11 +45,12 @@ set(CPACK_PACKAGE_CONTACT "Nimbrel developers <nimbrel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "private and anonymous e-mail through remailers and PGP")
 # The summary is the first line of the package's description; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Nimbrel helps one person send private and anonymous e-mail and Usenet posts: \
-it wraps a message for Cypherpunk, Anon-Send and X-Anon remailers or a chain of them, \
-encrypts, signs and decrypts it with GnuPG, routes posts through mail-to-news gateways, \
-sends it over SMTP or types it into the user's own mail program, creates a nym account and \
-keeps a remailer list with statistics.")
+    "Nimbrel helps one person send private and anonymous e-mail and Usenet\n\
+posts: it wraps a message for Cypherpunk, Anon-Send and X-Anon remailers or\n\
+a chain of them, encrypts, signs and decrypts it with GnuPG, routes posts\n\
+through mail-to-news gateways, sends it over SMTP or types it into the\n\
+user's own mail program, creates a nym account and keeps a remailer list\n\
+with statistics.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
