@@ -38,7 +38,7 @@ struct PgpFixture {
     QString log;
     AppState state;
     PlainMessage message;
-    ScriptedEngineDialogs dialogs{state, &message};
+    ScriptedEngineDialogs dialogs{state};
     ScriptedPrompts prompts;
     MemoryClipboard clipboard;
     RecordingRunner runner;

@@ -13,7 +13,7 @@ namespace nimbrel {
 // would. press() and type() fail the running test when xdotool does.
 class XdotoolDriver {
   public:
-    explicit XdotoolDriver(QProcessEnvironment display) : m_display(std::move(display)) {}
+    explicit XdotoolDriver(const QProcessEnvironment& display) : m_display(display) {}
 
     ToolRun xdotool(const QStringList& arguments) const;
     // Key names as xdotool knows them ("ctrl+a", "Tab", "Return").
