@@ -37,6 +37,7 @@
 #include "gui/qt/QtPrompts.h"
 #include "platform/BundledPgp.h"
 #include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -174,6 +175,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     new PlacementSaver(mainWindow, placement, menuSettings);
+    // Closing the window ends the program even while a command waits (for the mail server, for
+    // PGP): every wait ends, the commands under them clean up and unwind, and no dialog they
+    // would still open is shown.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] {
+        endProgram();
+        QCoreApplication::exit(0);
+    });
     mainWindow.show();
     if (arguments.contains(QStringLiteral("--quit-when-shown"))) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

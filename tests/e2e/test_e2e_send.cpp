@@ -185,15 +185,9 @@ void TestE2eSend::startProgram() {
     m_program->setProcessChannelMode(QProcess::ForwardedChannels);
     m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
     QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        !(m_window = QString::fromLatin1(
-              m_keys->xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel 2\\.5b$"_s})
-                  .output.trimmed()))
-             .isEmpty(),
-        "the main window \"Nimbrel 2.5b\" did not appear", 30000);
-    QVERIFY2(!m_window.contains(u'\n'), "more than one main window");
-    const ToolRun activated = m_keys->xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
-    QVERIFY2(activated.exitCode == 0, activated.errors.constData());
+    QString error;
+    m_window = activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error);
+    QVERIFY2(!m_window.isEmpty(), qPrintable(error));
 }
 
 bool TestE2eSend::takeScreenshot() {

@@ -1,10 +1,10 @@
 #include "tests/support/ToolRun.h"
 
+#include "platform/EventWait.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-
-#include "platform/EventWait.h"
 
 namespace nimbrel {
 
@@ -41,6 +41,39 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
+                            QString* error, std::chrono::seconds limit) {
+    const QDeadlineTimer deadline(limit);
+    QString window;
+    while (window.isEmpty()) {
+        window =
+            QString::fromLatin1(runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), titlePattern},
+                                        display)
+                                    .output.trimmed());
+        if (window.isEmpty()) {
+            if (deadline.hasExpired()) {
+                *error = QStringLiteral("no window \"%1\" appeared").arg(titlePattern);
+                return QString();
+            }
+            pauseSeconds(0.05);
+        }
+    }
+    if (window.contains(QLatin1Char('\n'))) {
+        *error = QStringLiteral("more than one window \"%1\"").arg(titlePattern);
+        return QString();
+    }
+    const ToolRun activated =
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, display);
+    if (activated.exitCode != 0) {
+        *error = QString::fromLocal8Bit(activated.errors);
+        return QString();
+    }
+    return window;
 }
 
 QString toolNeeded(const QString& name) {

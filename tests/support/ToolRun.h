@@ -8,14 +8,14 @@
 
 namespace nimbrel {
 
-// A command-line tool run to its end by an end-to-end test.
+// What a tool run by a test gave back; exitCode -1 when it did not start, crashed or hung.
 struct ToolRun {
-    int exitCode = -1;  // -1 when it could not start, crashed or was killed at the limit
+    int exitCode = -1;
     QByteArray output;
     QByteArray errors;
 };
 
-// Runs a tool in a nested event loop; a tool that hangs is killed at the limit.
+// Runs a tool to its end in a nested event loop; a tool that hangs is killed at the limit.
 ToolRun runTool(const QString& program, const QStringList& arguments,
                 const QProcessEnvironment& environment,
                 std::chrono::seconds limit = std::chrono::seconds(60));
@@ -24,7 +24,12 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
 QByteArray fileBytes(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
-// "" when the tool is on the search path, else a message that names it.
+// Waits for the one visible window whose title matches the xdotool pattern on the display of
+// that environment and activates it. Its window id, or "" with the reason in *error.
+QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
+                            QString* error, std::chrono::seconds limit = std::chrono::seconds(30));
+
+// "" when the program is on the search path, else a message saying how to get it.
 QString toolNeeded(const QString& name);
 
 }  // namespace nimbrel
