@@ -1,5 +1,5 @@
-// Rebuilding the remailer selector over a large remailer list: every entry is looked for in
-// every capability line, so the cost grows with entries times lines.
+// Rebuilding the remailer selector over a large remailer list: the capability lines are read
+// once for the addresses they name, so the cost grows with the size of the two lists.
 #include "core/remailers/RemailerFilter.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"

@@ -1,10 +1,9 @@
 #include "core/remailers/RemailerFilter.h"
 
+#include "core/remailers/AddressOccurrences.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "core/text/TextHelpers.h"
-
-#include <QStringMatcher>
 
 #include <algorithm>
 #include <array>
@@ -43,49 +42,57 @@ OptionMask checkedOptions(const MessageModel& message) {
     return mask;
 }
 
-struct CapabilityLine {
-    QStringView text;
-    OptionMask keywords;  // the checked options whose keyword the line contains
+// For each distinct address of the list: the keywords of the capability lines that name it,
+// and whether any line names it at all. An empty address is part of every line.
+struct AddressCapabilities {
+    std::vector<OptionMask> keywords;
+    std::vector<bool> named;
+    OptionMask everyLine = 0;
+    bool anyLine = false;
+
+    bool offersAll(int id, OptionMask required) const {
+        const bool isNamed = id < 0 ? anyLine : named[std::size_t(id)];
+        const OptionMask found = id < 0 ? everyLine : keywords[std::size_t(id)];
+        return isNamed && (found & required) == required;
+    }
 };
 
-// A line's keywords do not depend on the entry being tested, so each line is scanned for them
-// once. When some option is checked, a line holding none of the checked keywords can never
-// complete an entry's found-marks, so it is left out of the per-entry search altogether.
-std::vector<CapabilityLine> relevantLines(const AppState& state, OptionMask required) {
-    const int count = std::clamp(state.RemailerCapsCount, 0, int(state.RemailerCaps.size()));
-    std::vector<CapabilityLine> lines;
-    lines.reserve(std::size_t(count));
-    for (int i = 1; i <= count; ++i) {
-        const QString& line = state.remailerCap(i);
-        OptionMask found = 0;
-        for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
-            if ((required & (1U << k)) != 0 && line.contains(capabilityOptions.at(k).keyword)) {
-                found |= 1U << k;
-            }
-        }
-        if (required == 0 || found != 0) {
-            lines.push_back({QStringView(line), found});
+OptionMask lineKeywords(const QString& line, OptionMask required) {
+    OptionMask found = 0;
+    for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
+        if ((required & (1U << k)) != 0 && line.contains(capabilityOptions.at(k).keyword)) {
+            found |= 1U << k;
         }
     }
-    return lines;
+    return found;
 }
 
-// True when the capability lines that name address, taken in order, together hold every
-// required keyword. Marks found on earlier lines of the same remailer count.
-bool offersAll(const QString& address, const std::vector<CapabilityLine>& lines,
-               OptionMask required) {
-    const QStringMatcher matcher(address, Qt::CaseSensitive);
-    OptionMask found = 0;
-    for (const CapabilityLine& line : lines) {
-        if (matcher.indexIn(line.text) < 0) {
+// One pass over the capability lines finds the addresses each one names, so the work grows
+// with the size of the lists rather than with entries times lines. Found-marks from every line
+// of a remailer add up, so the order of the lines does not matter. When some option is checked,
+// a line holding none of the checked keywords cannot complete any marks and is skipped.
+AddressCapabilities collectCapabilities(const AppState& state, const AddressOccurrences& index,
+                                        OptionMask required) {
+    AddressCapabilities result{std::vector<OptionMask>(std::size_t(index.count()), 0),
+                               std::vector<bool>(std::size_t(index.count()), false)};
+    const int count = std::clamp(state.RemailerCapsCount, 0, int(state.RemailerCaps.size()));
+    std::vector<int> named;
+    for (int i = 1; i <= count; ++i) {
+        const QString& line = state.remailerCap(i);
+        const OptionMask keywords = lineKeywords(line, required);
+        if (required != 0 && keywords == 0) {
             continue;
         }
-        found |= line.keywords;
-        if ((found & required) == required) {
-            return true;
+        result.everyLine |= keywords;
+        result.anyLine = true;
+        named.clear();
+        index.findIn(line, named);
+        for (const int id : named) {
+            result.keywords[std::size_t(id)] |= keywords;
+            result.named[std::size_t(id)] = true;
         }
     }
-    return false;
+    return result;
 }
 
 }  // namespace
@@ -99,10 +106,16 @@ void FilterRemailerList(MessageModel& message, const AppState& state) {
     }
 
     const OptionMask required = checkedOptions(message);
-    const std::vector<CapabilityLine> lines = relevantLines(state, required);
+    QStringList addresses;
+    addresses.reserve(state.List1.size());
     for (const QString& entry : state.List1) {
-        if (offersAll(FirstWord(entry), lines, required)) {
-            message.addSelectorItem(entry);
+        addresses.append(FirstWord(entry));
+    }
+    const AddressOccurrences index(addresses);
+    const AddressCapabilities found = collectCapabilities(state, index, required);
+    for (qsizetype i = 0; i < state.List1.size(); ++i) {
+        if (found.offersAll(index.id(addresses.at(i)), required)) {
+            message.addSelectorItem(state.List1.at(i));
         }
     }
     message.selectSelectorItem(0);
