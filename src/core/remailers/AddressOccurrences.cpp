@@ -5,7 +5,8 @@
 
 namespace nimbrel {
 
-AddressOccurrences::AddressOccurrences(const QStringList& addresses) {
+AddressOccurrences::AddressOccurrences(const QStringList& addresses)
+    : m_signatures(SignatureBits / 64, 0) {
     m_addresses.reserve(addresses.size());
     m_ids.reserve(addresses.size());
     for (const QString& address : addresses) {
@@ -16,9 +17,13 @@ AddressOccurrences::AddressOccurrences(const QStringList& addresses) {
         m_addresses.append(address);
         m_ids.insert(QStringView(std::as_const(m_addresses).last()), int(m_addresses.size() - 1));
         m_lengths.push_back(address.size());
+        if (address.size() >= 2) {
+            const std::size_t bit = signature(QStringView(address).utf16(), address.size());
+            m_signatures[bit / 64] |= quint64(1) << (bit % 64);
+        }
         for (const QChar c : address) {
             if (c.unicode() < m_latinChars.size()) {
-                m_latinChars.set(c.unicode());
+                m_latinChars[c.unicode()] = true;
             } else {
                 m_otherChars.insert(c.unicode());
             }
@@ -32,33 +37,33 @@ int AddressOccurrences::id(QStringView address) const {
     return m_ids.value(address, -1);
 }
 
-bool AddressOccurrences::usedInAddresses(QChar c) const {
-    return c.unicode() < m_latinChars.size() ? m_latinChars.test(c.unicode())
-                                             : m_otherChars.contains(c.unicode());
-}
-
 void AddressOccurrences::findIn(QStringView text, std::vector<int>& found) const {
     if (m_lengths.empty()) {
         return;
     }
     const qsizetype shortest = m_lengths.front();
+    const char16_t* const chars = text.utf16();
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    while (start < text.size()) {
-        while (start < text.size() && !usedInAddresses(text.at(start))) {
+    while (start < size) {
+        while (start < size && !usedInAddresses(chars[start])) {
             ++start;
         }
         qsizetype end = start;
-        while (end < text.size() && usedInAddresses(text.at(end))) {
+        while (end < size && usedInAddresses(chars[end])) {
             ++end;
         }
-        const QStringView run = text.sliced(start, end - start);
-        if (run.size() >= shortest) {
+        const qsizetype runLength = end - start;
+        if (runLength >= shortest) {
             for (const qsizetype length : m_lengths) {
-                if (length > run.size()) {
+                if (length > runLength) {
                     break;
                 }
-                for (qsizetype at = 0; at + length <= run.size(); ++at) {
-                    const auto hit = m_ids.constFind(run.sliced(at, length));
+                for (qsizetype at = start; at + length <= end; ++at) {
+                    if (length >= 2 && !mayBeAddress(chars + at, length)) {
+                        continue;
+                    }
+                    const auto hit = m_ids.constFind(QStringView(chars + at, length));
                     if (hit != m_ids.constEnd()) {
                         found.push_back(*hit);
                     }

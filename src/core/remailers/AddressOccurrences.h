@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <bitset>
+#include <array>
 #include <vector>
 
 namespace nimbrel {
@@ -27,13 +27,29 @@ class AddressOccurrences {
     void findIn(QStringView text, std::vector<int>& found) const;
 
   private:
-    bool usedInAddresses(QChar c) const;
+    bool usedInAddresses(char16_t c) const {
+        return c < m_latinChars.size() ? m_latinChars[c] : m_otherChars.contains(c);
+    }
+    // A few bits from the ends and the length of a text, so that most windows that are no
+    // address are told apart without hashing them whole.
+    static std::size_t signature(const char16_t* text, qsizetype length) {
+        const std::size_t mixed =
+            ((std::size_t(text[0]) * 31 + text[1]) * 31 + text[length - 2]) * 31 + text[length - 1];
+        return (mixed * 31 + std::size_t(length)) % SignatureBits;
+    }
+    bool mayBeAddress(const char16_t* text, qsizetype length) const {
+        const std::size_t bit = signature(text, length);
+        return (m_signatures[bit / 64] >> (bit % 64) & 1U) != 0;
+    }
 
-    QStringList m_addresses;           // the distinct addresses, by id
-    QHash<QStringView, int> m_ids;     // views into m_addresses
-    std::vector<qsizetype> m_lengths;  // the distinct address lengths, ascending
-    std::bitset<256> m_latinChars;     // the Latin-1 characters the addresses use
-    QSet<char16_t> m_otherChars;       // and any others
+    static constexpr std::size_t SignatureBits = 1 << 16;
+
+    QStringList m_addresses;               // the distinct addresses, by id
+    QHash<QStringView, int> m_ids;         // views into m_addresses
+    std::vector<qsizetype> m_lengths;      // the distinct address lengths, ascending
+    std::array<bool, 256> m_latinChars{};  // the Latin-1 characters the addresses use
+    std::vector<quint64> m_signatures;     // the signatures of the addresses, one bit each
+    QSet<char16_t> m_otherChars;           // and any others
 };
 
 }  // namespace nimbrel

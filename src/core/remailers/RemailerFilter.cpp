@@ -57,11 +57,42 @@ struct AddressCapabilities {
     }
 };
 
-OptionMask lineKeywords(const QString& line, OptionMask required) {
-    OptionMask found = 0;
+// For each Latin-1 character, the options whose keyword begins with it.
+constexpr std::array<OptionMask, 256> keywordStarts() {
+    std::array<OptionMask, 256> starts{};
     for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
-        if ((required & (1U << k)) != 0 && line.contains(capabilityOptions.at(k).keyword)) {
-            found |= 1U << k;
+        starts[std::size_t(capabilityOptions[k].keyword.front().unicode())] |= 1U << k;
+    }
+    return starts;
+}
+
+bool keywordAt(const char16_t* text, qsizetype room, QLatin1String keyword) {
+    if (room < keyword.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        if (text[i] != char16_t(keyword.data()[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The checked options whose keyword the line contains, in one pass over the line: only where a
+// character begins a checked keyword is that keyword compared.
+OptionMask lineKeywords(const QString& line, OptionMask required) {
+    static constexpr std::array<OptionMask, 256> starts = keywordStarts();
+    OptionMask found = 0;
+    const char16_t* const text = QStringView(line).utf16();
+    const qsizetype size = line.size();
+    for (qsizetype at = 0; at < size && found != required; ++at) {
+        const char16_t c = text[at];
+        OptionMask candidates = c < starts.size() ? starts[c] & required & ~found : 0;
+        for (std::size_t k = 0; candidates != 0; ++k, candidates >>= 1) {
+            if ((candidates & 1U) != 0 &&
+                keywordAt(text + at, size - at, capabilityOptions[k].keyword)) {
+                found |= 1U << k;
+            }
         }
     }
     return found;

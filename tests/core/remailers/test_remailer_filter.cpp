@@ -1,6 +1,7 @@
 #include "core/remailers/RemailerFilter.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
+#include "tests/support/LineByLineSearch.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -33,37 +34,9 @@ const std::array<QLatin1String, 8> keywords = {
     QLatin1String("cpunk"), QLatin1String("eric"),   QLatin1String("penet"), QLatin1String("pgp"),
     QLatin1String("cut"),   QLatin1String("latent"), QLatin1String("hash"),  QLatin1String("post")};
 
-// The selector the plain search builds: every entry looked for in every capability line, in
-// order, its found-marks collected until all checked options are found.
-QStringList lineByLineSearch(const AppState& state, unsigned checked) {
-    QStringList offered{QStringLiteral("none")};
-    if ((checked & 1U) != 0 && (checked & 0x80U) == 0) {
-        offered.append(QStringLiteral("chain"));
-    }
-    for (const QString& listed : state.List1) {
-        const QString address = listed.section(QLatin1Char(' '), 0, 0);
-        unsigned found = 0;
-        for (int i = 1; i <= state.RemailerCapsCount; ++i) {
-            const QString& line = state.remailerCap(i);
-            if (!line.contains(address)) {
-                continue;
-            }
-            for (std::size_t k = 0; k < keywords.size(); ++k) {
-                if ((checked & (1U << k)) != 0 && line.contains(keywords.at(k))) {
-                    found |= 1U << k;
-                }
-            }
-            if ((found & checked) == checked) {
-                offered.append(listed);
-                break;
-            }
-        }
-    }
-    return offered;
-}
-
 // Remailer lists whose addresses overlap: one is often part of another ("a@x.ex" in
-// "ba@x.ex" and "a@x.exa"), some entries are empty or start with a blank, some repeat, and the
+// "ba@x.ex" and "a@x.exa"), some entries are empty, start with a blank or are one character, some
+// repeat, and the
 // capability lines hold addresses inside other text, keywords, and characters no address uses.
 AppState generatedStores(quint32 seed) {
     QRandomGenerator random(seed);
@@ -85,6 +58,8 @@ AppState generatedStores(quint32 seed) {
             state.List1.append(QString());
         } else if (kind == 1) {
             state.List1.append(QStringLiteral("  1:00:00 99.0%"));
+        } else if (kind == 2) {
+            state.List1.append(entry("z"));  // one character, found inside the filler
         } else {
             state.List1.append(entry(qPrintable(pick(addresses))));
         }
@@ -250,7 +225,7 @@ class TestRemailerFilter : public QObject {
                     message.setChecked(optionItems.at(k), ((checked >> k) & 1U) != 0);
                 }
                 FilterRemailerList(message, stores);
-                const QStringList expected = lineByLineSearch(stores, checked);
+                const QStringList expected = LineByLineSelector(stores, checked);
                 if (message.selectorItems() != expected) {
                     QFAIL(qPrintable(QStringLiteral("seed %1, options %2: %3 instead of %4")
                                          .arg(seed)
