@@ -46,7 +46,7 @@ class CommandLineDialogs : public EngineDialogs, public StartupDialogs {
 
     void setChain(const QStringList& entries) { m_chain = entries; }
 
-    void showAdvancedOptions() override {}
+    bool showAdvancedOptions() override { return true; }
     void showChainEditor() override;
     void showKeyChooser() override;
     void showMultipleKeys() override;

@@ -74,7 +74,7 @@ class Run {
     MemoryClipboard m_clipboard;  // nothing else sees it
     SystemChildProcessRunner m_children;
     SettingsStore m_settings{m_state, m_prompts};
-    MenuSettings m_menuSettings{m_state, m_message, m_settings};
+    MenuSettings m_menuSettings{m_state, m_message, m_settings, m_prompts};
     PgpDriver m_pgp{m_state, m_message, m_dialogs, m_prompts, m_clipboard, m_children};
     SmtpClient m_smtp{m_state, m_message, m_prompts};
 };

@@ -1,6 +1,7 @@
 #include "core/remailers/RemailerFilter.h"
 
 #include "core/remailers/AddressOccurrences.h"
+#include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "core/text/TextHelpers.h"
@@ -32,10 +33,10 @@ constexpr std::array<CapabilityOption, 8> capabilityOptions = {{
 
 using OptionMask = unsigned;
 
-OptionMask checkedOptions(const MessageModel& message) {
+OptionMask checkedOptions(const MessageModel& message, const AppState& state) {
     OptionMask mask = 0;
     for (std::size_t i = 0; i < capabilityOptions.size(); ++i) {
-        if (message.isChecked(QString(capabilityOptions.at(i).menuItem))) {
+        if (RemailerOptionApplies(message, state, QString(capabilityOptions.at(i).menuItem))) {
             mask |= 1U << i;
         }
     }
@@ -57,40 +58,40 @@ struct AddressCapabilities {
     }
 };
 
-// For each Latin-1 character, the options whose keyword begins with it.
-constexpr std::array<OptionMask, 256> keywordStarts() {
-    std::array<OptionMask, 256> starts{};
-    for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
-        starts[std::size_t(capabilityOptions[k].keyword.front().unicode())] |= 1U << k;
-    }
-    return starts;
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber();
 }
 
-bool keywordAt(const char16_t* text, qsizetype room, QLatin1String keyword) {
-    if (room < keyword.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < keyword.size(); ++i) {
-        if (text[i] != char16_t(keyword.data()[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The checked options whose keyword the line contains, in one pass over the line: only where a
-// character begins a checked keyword is that keyword compared.
-OptionMask lineKeywords(const QString& line, OptionMask required) {
-    static constexpr std::array<OptionMask, 256> starts = keywordStarts();
+// The checked options whose keyword begins a word of the line, in one pass without copies. The
+// words are the blank-separated ones without the quotes and punctuation around them, made of
+// letters and digits only; that leaves out the address (and any word with "@" in it) and the
+// list's $remailer{"name"} prefix, so "eric" is not found in "generic@..." nor "post" in
+// "postmaster@...". A keyword begins a longer word too: "cut" in "cutmarks".
+OptionMask lineKeywords(QStringView line, OptionMask required) {
     OptionMask found = 0;
-    const char16_t* const text = QStringView(line).utf16();
-    const qsizetype size = line.size();
-    for (qsizetype at = 0; at < size && found != required; ++at) {
-        const char16_t c = text[at];
-        OptionMask candidates = c < starts.size() ? starts[c] & required & ~found : 0;
-        for (std::size_t k = 0; candidates != 0; ++k, candidates >>= 1) {
-            if ((candidates & 1U) != 0 &&
-                keywordAt(text + at, size - at, capabilityOptions[k].keyword)) {
+    qsizetype at = 0;
+    while (at < line.size() && found != required) {
+        while (at < line.size() && line.at(at) == u' ') {
+            ++at;
+        }
+        qsizetype end = at;
+        while (end < line.size() && line.at(end) != u' ') {
+            ++end;
+        }
+        QStringView word = line.sliced(at, end - at);
+        at = end;
+        while (!word.isEmpty() && !isWordCharacter(word.front())) {
+            word = word.sliced(1);
+        }
+        while (!word.isEmpty() && !isWordCharacter(word.back())) {
+            word.chop(1);
+        }
+        if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isWordCharacter)) {
+            continue;
+        }
+        for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
+            if ((required & ~found & (1U << k)) != 0 &&
+                word.startsWith(capabilityOptions.at(k).keyword)) {
                 found |= 1U << k;
             }
         }
@@ -136,7 +137,7 @@ void FilterRemailerList(MessageModel& message, const AppState& state) {
         message.addSelectorItem(QStringLiteral("chain"));
     }
 
-    const OptionMask required = checkedOptions(message);
+    const OptionMask required = checkedOptions(message, state);
     QStringList addresses;
     addresses.reserve(state.List1.size());
     for (const QString& entry : state.List1) {

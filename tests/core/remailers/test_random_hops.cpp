@@ -155,7 +155,7 @@ void TestRandomHops::builderWrapsForTheChosenHop() {
     AppState state;
     PlainMessage message;
     ScriptedPrompts prompts;
-    ScriptedEngineDialogs dialogs{state, &message};
+    ScriptedEngineDialogs dialogs{state};
     ScriptedEncryptor encryptor{message};
     ChainBuilder builder{state, message, dialogs, prompts, encryptor};
     const QString fast = entry(u"fast@r.example"_s, "  0:05:00 99.50%");
