@@ -69,7 +69,7 @@ void BM_FilterRemailerList(benchmark::State& bench) {
 void BM_LineByLineSearch(benchmark::State& bench) {
     const AppState stores = syntheticStores();
     QStringList offered;
-    for (auto _ : bench) {
+    for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         offered = LineByLineSelector(stores, unsigned(bench.range(0)));
         benchmark::DoNotOptimize(offered.size());
     }

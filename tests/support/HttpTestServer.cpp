@@ -107,7 +107,7 @@ QString TestCertificates::make(const QString& directory) {
          u"-out"_s, u"server.pem"_s},
     };
     for (const QStringList& step : steps) {
-        if (const QString problem = run(step); !problem.isEmpty()) {
+        if (QString problem = run(step); !problem.isEmpty()) {
             return problem;
         }
     }

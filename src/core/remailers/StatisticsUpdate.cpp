@@ -57,7 +57,7 @@ QString replaceFiles(const QString& directory, std::vector<PendingFile>& files) 
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!files.at(i).file->commit()) {
-            const QString reason =
+            QString reason =
                 files.at(i).name + QStringLiteral(": ") + files.at(i).file->errorString();
             for (std::size_t k = 0; k < i; ++k) {
                 QSaveFile restore(joinPath(directory, files.at(k).name));
@@ -130,7 +130,7 @@ void StatisticsUpdate::onReadyRead(Part& part) {
     if (part.body.size() > MaxPartBytes) {
         fail(part.url.toString() +
              QStringLiteral(" sends more than %1 MB, which is no remailer list.")
-                 .arg(MaxPartBytes / (1024 * 1024)));
+                 .arg(MaxPartBytes / (qint64(1024) * 1024)));
     }
 }
 

@@ -25,7 +25,7 @@ class StatisticsUpdate : public QObject {
     Q_OBJECT
   public:
     // A part larger than this is not a remailer list.
-    static constexpr qint64 MaxPartBytes = 8 * 1024 * 1024;
+    static constexpr qint64 MaxPartBytes = qint64(8) * 1024 * 1024;
     // A source that sends nothing for this long has failed.
     static constexpr int TransferTimeoutMs = 60000;
 
