@@ -1,8 +1,9 @@
-// Rebuilding the remailer selector over a large remailer list: every entry is looked for in
-// every capability line, so the cost grows with entries times lines.
+// Rebuilding the remailer selector over a large remailer list: the capability lines are read
+// once for the addresses they name, so the cost grows with the size of the two lists.
 #include "core/remailers/RemailerFilter.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
+#include "tests/support/LineByLineSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,14 +65,29 @@ void BM_FilterRemailerList(benchmark::State& bench) {
     bench.counters["offered"] = double(message.selectorItems().size());
 }
 
+// The same selector from the plain search of every entry in every line, for comparison.
+void BM_LineByLineSearch(benchmark::State& bench) {
+    const AppState stores = syntheticStores();
+    QStringList offered;
+    for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        offered = LineByLineSelector(stores, unsigned(bench.range(0)));
+        benchmark::DoNotOptimize(offered.size());
+    }
+    bench.counters["offered"] = double(offered.size());
+}
+
+void optionSets(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("options")
+        ->Arg(0)    // nothing checked
+        ->Arg(1)    // Cypherpunk
+        ->Arg(41)   // Cypherpunk, pgp, latent
+        ->Arg(255)  // all eight: almost nothing matches
+        ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_FilterRemailerList)
-    ->ArgName("options")
-    ->Arg(0)    // nothing checked
-    ->Arg(1)    // Cypherpunk
-    ->Arg(41)   // Cypherpunk, pgp, latent
-    ->Arg(255)  // all eight: almost nothing matches, every line is searched
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterRemailerList)->Apply(optionSets);
+BENCHMARK(BM_LineByLineSearch)->Apply(optionSets);
 
 BENCHMARK_MAIN();

@@ -1,18 +1,4 @@
 #pragma once
 
-#include "platform/Clipboard.h"
-
-namespace nimbrel {
-
-// A clipboard that lives in memory, for tests.
-class MemoryClipboard : public Clipboard {
-  public:
-    void clear() override { m_text.clear(); }
-    void setText(const QString& text) override { m_text = text; }
-    QString text() const override { return m_text; }
-
-  private:
-    QString m_text;
-};
-
-}  // namespace nimbrel
+// The tests take their in-memory clipboard from here, beside their other doubles.
+#include "platform/MemoryClipboard.h"

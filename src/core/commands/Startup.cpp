@@ -240,6 +240,13 @@ void Startup::readOptions() {
         state.SmtpLogOn = 1;
         m_services.smtp.openLog();
     }
+    // The limits a random hop of a chain must meet.
+    const auto limit = [this](const char* key) {
+        return LeadingNumber(
+            ReadSettingOrDefault(m_services.settings, Section::RemailerStats, QLatin1String(key)));
+    };
+    state.MinReliability = limit("MinReliability");
+    state.MaxLatencyHours = limit("MaxLatency");
 }
 
 void Startup::readNymTempFileAndWebInfo() {

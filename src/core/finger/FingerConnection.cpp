@@ -1,5 +1,6 @@
 #include "core/finger/FingerConnection.h"
 
+#include "core/settings/SettingsKeys.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/Prompts.h"
@@ -17,6 +18,12 @@ QString cutOffText() {
 }
 
 }  // namespace
+
+FingerService ConfiguredFingerService(const SettingsStore& settings) {
+    return {
+        ReadSettingOrDefault(settings, SettingsSection::RemailerStats, QLatin1String("FingerHost")),
+        FingerConnection::FingerPort};
+}
 
 FingerConnection::FingerConnection(const FingerService& service, Prompts& prompts, QObject* parent)
     : QObject(parent), m_service(service), m_prompts(prompts), IPPort1(this) {

@@ -10,12 +10,16 @@ namespace nimbrel {
 
 class EventWait;
 class Prompts;
+class SettingsStore;
 
 // Where the remailer list is fingered: the public service, or a test's server.
 struct FingerService {
     QString host;
     int port = 79;
 };
+
+// The service named by the setting "Remailer Stats"/"FingerHost", on the finger port.
+FingerService ConfiguredFingerService(const SettingsStore& settings);
 
 // The finger dialog's connection, IPPort1: asks the service for "remailer-list" and hands the
 // reply on as it arrives. Failures are shown as message boxes; whatever arrived before one has

@@ -25,13 +25,18 @@ bool captionMarks(const QString& caption, HeaderKind kind) {
 
 }  // namespace
 
-QString FindHeaderField(const MessageModel& message, HeaderKind kind) {
+int FindHeaderRow(const MessageModel& message, HeaderKind kind) {
     for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
         if (captionMarks(message.headerCaption(row), kind)) {
-            return message.headerText(row);
+            return row;
         }
     }
-    return QString();
+    return 0;
+}
+
+QString FindHeaderField(const MessageModel& message, HeaderKind kind) {
+    const int row = FindHeaderRow(message, kind);
+    return row == 0 ? QString() : message.headerText(row);
 }
 
 }  // namespace nimbrel

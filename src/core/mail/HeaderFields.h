@@ -15,5 +15,7 @@ enum class HeaderKind { To = 1, Cc = 2, Bcc = 3, Subject, From };
 // program's header names, so the test is loose: "bc"/"cc"/"from" at the start, "sub"/"to"
 // anywhere, ignoring case.
 QString FindHeaderField(const MessageModel& message, HeaderKind kind);
+// The number of that row, 0 when no caption marks one.
+int FindHeaderRow(const MessageModel& message, HeaderKind kind);
 
 }  // namespace nimbrel

@@ -1,6 +1,8 @@
 #include "core/remailers/ChainBuilder.h"
 
 #include "core/pgp/MessageEncryptor.h"
+#include "core/remailers/ChainChoice.h"
+#include "core/remailers/RandomHops.h"
 #include "core/remailers/RemailerFilter.h"
 #include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
@@ -170,6 +172,12 @@ bool ChainBuild::wrapForChain() {
     const int hops =
         static_cast<int>(std::min<qsizetype>(m_state.ChainCount, m_state.Chain.size()));
     if (hops <= 0) {
+        return false;
+    }
+    if (const QString problem =
+            ResolveRandomHops(m_state, ChainCandidates(m_message.selectorItems()));
+        !problem.isEmpty()) {
+        m_prompts.messageBox(problem, programTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
         return false;
     }
     m_message.setCaretPosition(0);

@@ -1,11 +1,10 @@
 #include "core/remailers/RemailerFilter.h"
 
+#include "core/remailers/AddressOccurrences.h"
 #include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "core/text/TextHelpers.h"
-
-#include <QStringMatcher>
 
 #include <algorithm>
 #include <array>
@@ -44,78 +43,88 @@ OptionMask checkedOptions(const MessageModel& message, const AppState& state) {
     return mask;
 }
 
-// The words of a capability line that can be keywords: the blank-separated words without the
-// quotes and punctuation around them, made of letters and digits only. That leaves out the
-// address (and any word with "@" in it) and the list's $remailer{"name"} prefix, so "eric" is not
-// found in "generic@..." nor "post" in "postmaster@...".
-QList<QStringView> keywordWords(QStringView line) {
-    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber(); };
-    QList<QStringView> words;
-    for (QStringView token : line.split(u' ', Qt::SkipEmptyParts)) {
-        while (!token.isEmpty() && !isWordCharacter(token.front())) {
-            token = token.sliced(1);
-        }
-        while (!token.isEmpty() && !isWordCharacter(token.back())) {
-            token.chop(1);
-        }
-        if (!token.isEmpty() && std::all_of(token.begin(), token.end(), isWordCharacter)) {
-            words.append(token);
-        }
+// For each distinct address of the list: the keywords of the capability lines that name it,
+// and whether any line names it at all. An empty address is part of every line.
+struct AddressCapabilities {
+    std::vector<OptionMask> keywords;
+    std::vector<bool> named;
+    OptionMask everyLine = 0;
+    bool anyLine = false;
+
+    bool offersAll(int id, OptionMask required) const {
+        const bool isNamed = id < 0 ? anyLine : named[std::size_t(id)];
+        const OptionMask found = id < 0 ? everyLine : keywords[std::size_t(id)];
+        return isNamed && (found & required) == required;
     }
-    return words;
-}
-
-// A keyword is found in a word that begins with it: "cut" in "cutmarks", "pgp" in "pgponly".
-bool offersKeyword(const QList<QStringView>& words, QLatin1String keyword) {
-    return std::any_of(words.begin(), words.end(),
-                       [keyword](QStringView word) { return word.startsWith(keyword); });
-}
-
-struct CapabilityLine {
-    QStringView text;
-    OptionMask keywords;  // the checked options whose keyword the line contains
 };
 
-// A line's keywords do not depend on the entry being tested, so each line is scanned for them
-// once. When some option is checked, a line holding none of the checked keywords can never
-// complete an entry's found-marks, so it is left out of the per-entry search altogether.
-std::vector<CapabilityLine> relevantLines(const AppState& state, OptionMask required) {
-    const int count = std::clamp(state.RemailerCapsCount, 0, int(state.RemailerCaps.size()));
-    std::vector<CapabilityLine> lines;
-    lines.reserve(std::size_t(count));
-    for (int i = 1; i <= count; ++i) {
-        const QString& line = state.remailerCap(i);
-        const QList<QStringView> words = required == 0 ? QList<QStringView>() : keywordWords(line);
-        OptionMask found = 0;
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber();
+}
+
+// The checked options whose keyword begins a word of the line, in one pass without copies. The
+// words are the blank-separated ones without the quotes and punctuation around them, made of
+// letters and digits only; that leaves out the address (and any word with "@" in it) and the
+// list's $remailer{"name"} prefix, so "eric" is not found in "generic@..." nor "post" in
+// "postmaster@...". A keyword begins a longer word too: "cut" in "cutmarks".
+OptionMask lineKeywords(QStringView line, OptionMask required) {
+    OptionMask found = 0;
+    qsizetype at = 0;
+    while (at < line.size() && found != required) {
+        while (at < line.size() && line.at(at) == u' ') {
+            ++at;
+        }
+        qsizetype end = at;
+        while (end < line.size() && line.at(end) != u' ') {
+            ++end;
+        }
+        QStringView word = line.sliced(at, end - at);
+        at = end;
+        while (!word.isEmpty() && !isWordCharacter(word.front())) {
+            word = word.sliced(1);
+        }
+        while (!word.isEmpty() && !isWordCharacter(word.back())) {
+            word.chop(1);
+        }
+        if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isWordCharacter)) {
+            continue;
+        }
         for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
-            if ((required & (1U << k)) != 0 &&
-                offersKeyword(words, capabilityOptions.at(k).keyword)) {
+            if ((required & ~found & (1U << k)) != 0 &&
+                word.startsWith(capabilityOptions.at(k).keyword)) {
                 found |= 1U << k;
             }
         }
-        if (required == 0 || found != 0) {
-            lines.push_back({QStringView(line), found});
-        }
     }
-    return lines;
+    return found;
 }
 
-// True when the capability lines that name address, taken in order, together hold every
-// required keyword. Marks found on earlier lines of the same remailer count.
-bool offersAll(const QString& address, const std::vector<CapabilityLine>& lines,
-               OptionMask required) {
-    const QStringMatcher matcher(address, Qt::CaseSensitive);
-    OptionMask found = 0;
-    for (const CapabilityLine& line : lines) {
-        if (matcher.indexIn(line.text) < 0) {
+// One pass over the capability lines finds the addresses each one names, so the work grows
+// with the size of the lists rather than with entries times lines. Found-marks from every line
+// of a remailer add up, so the order of the lines does not matter. When some option is checked,
+// a line holding none of the checked keywords cannot complete any marks and is skipped.
+AddressCapabilities collectCapabilities(const AppState& state, const AddressOccurrences& index,
+                                        OptionMask required) {
+    AddressCapabilities result{std::vector<OptionMask>(std::size_t(index.count()), 0),
+                               std::vector<bool>(std::size_t(index.count()), false)};
+    const int count = std::clamp(state.RemailerCapsCount, 0, int(state.RemailerCaps.size()));
+    std::vector<int> named;
+    for (int i = 1; i <= count; ++i) {
+        const QString& line = state.remailerCap(i);
+        const OptionMask keywords = lineKeywords(line, required);
+        if (required != 0 && keywords == 0) {
             continue;
         }
-        found |= line.keywords;
-        if ((found & required) == required) {
-            return true;
+        result.everyLine |= keywords;
+        result.anyLine = true;
+        named.clear();
+        index.findIn(line, named);
+        for (const int id : named) {
+            result.keywords[std::size_t(id)] |= keywords;
+            result.named[std::size_t(id)] = true;
         }
     }
-    return false;
+    return result;
 }
 
 }  // namespace
@@ -129,10 +138,16 @@ void FilterRemailerList(MessageModel& message, const AppState& state) {
     }
 
     const OptionMask required = checkedOptions(message, state);
-    const std::vector<CapabilityLine> lines = relevantLines(state, required);
+    QStringList addresses;
+    addresses.reserve(state.List1.size());
     for (const QString& entry : state.List1) {
-        if (offersAll(FirstWord(entry), lines, required)) {
-            message.addSelectorItem(entry);
+        addresses.append(FirstWord(entry));
+    }
+    const AddressOccurrences index(addresses);
+    const AddressCapabilities found = collectCapabilities(state, index, required);
+    for (qsizetype i = 0; i < state.List1.size(); ++i) {
+        if (found.offersAll(index.id(addresses.at(i)), required)) {
+            message.addSelectorItem(state.List1.at(i));
         }
     }
     message.selectSelectorItem(0);

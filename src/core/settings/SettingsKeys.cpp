@@ -1,5 +1,6 @@
 #include "core/settings/SettingsKeys.h"
 
+#include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 
 #include <array>
@@ -31,6 +32,10 @@ SettingKey flag(QLatin1String section, const char* key, const char* menuItem) {
 
 SettingKey menuText(const char* key, QString AppState::*mirror) {
     return {Sec::RemailerInfo, L(key), S::MenuLoader, D::Fixed, L(""), false, mirror};
+}
+
+SettingKey onDemand(QLatin1String section, const char* key, const char* value = "") {
+    return {section, L(key), S::OnDemand, D::Fixed, L(value)};
 }
 
 const std::array Table{
@@ -69,6 +74,9 @@ const std::array Table{
     withDefault(Sec::WebInfo, "BrowserString", &AppState::BrowserString, "Netscape - ["),
     withDefault(Sec::WebInfo, "URLStart", &AppState::UrlStart, "^l"),
     withDefault(Sec::WebInfo, "URLEnd", &AppState::UrlEnd, "~"),
+    // Random hops: the least up time in percent and the longest latency in hours.
+    SettingKey{Sec::RemailerStats, L("MinReliability"), S::StartUp, D::Fixed, L("98")},
+    SettingKey{Sec::RemailerStats, L("MaxLatency"), S::StartUp, D::Fixed, L("36")},
 
     // Menu options.
     flag(Sec::PgpInfo, "PGPSelf", "PGPSelf"),
@@ -92,6 +100,13 @@ const std::array Table{
     flag(Sec::NewsPosters, "USENETXAnon", "USENETXAnon"),
     flag(Sec::NewsPosters, "USENETGate", "USENETGate"),
     flag(Sec::NewsPosters, "USENETAnonSend", "UseNetAnonSend"),
+
+    // Read when the remailer information and statistics windows open.
+    onDemand(Sec::RemailerStats, "FingerHost", "remailer-list.example.net"),
+    onDemand(Sec::RemailerStats, "CapabilitiesURL"),
+    onDemand(Sec::RemailerStats, "StatisticsURL"),
+    onDemand(Sec::Options, "ProxyHost"),
+    onDemand(Sec::Options, "ProxyPort"),
 
     SettingKey{Sec::Options, L("POPAccount"), S::Never},
 };
@@ -122,6 +137,16 @@ QString StartupDefault(const SettingKey& key) {
             break;
     }
     return QString();
+}
+
+QString ReadSettingOrDefault(const SettingsStore& settings, QLatin1String section,
+                             QLatin1String key) {
+    const QString value = settings.ReadSetting(section, key);
+    if (!value.isEmpty()) {
+        return value;
+    }
+    const SettingKey* row = FindSettingKey(section, key);
+    return row ? StartupDefault(*row) : QString();
 }
 
 }  // namespace nimbrel

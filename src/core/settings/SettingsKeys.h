@@ -21,11 +21,13 @@ inline constexpr QLatin1String MailerInfo{"Mailer Info"};
 inline constexpr QLatin1String Options{"Options"};
 inline constexpr QLatin1String NymServer{"NYMSRV"};
 inline constexpr QLatin1String WebInfo{"Web Info"};
+inline constexpr QLatin1String RemailerStats{"Remailer Stats"};
 }  // namespace SettingsSection
 
 enum class SettingReader {
     StartUp,     // read once by start-up into its mirror
     MenuLoader,  // read by the menu-option loader
+    OnDemand,    // read by the command that uses it, each time it runs
     Never,       // written only ("POPAccount")
 };
 
@@ -50,7 +52,8 @@ struct SettingKey {
     QLatin1String menuItem = QLatin1String("");
 };
 
-// All keys: the start-up reads in their order, then the menu options, then the write-only key.
+// All keys: the start-up reads in their order, the menu options, the keys read on demand, then
+// the write-only key.
 std::span<const SettingKey> SettingsKeyTable();
 
 // The row of section/key (exact names), or nullptr.
@@ -59,5 +62,10 @@ const SettingKey* FindSettingKey(QLatin1String section, QLatin1String key);
 // What a key that reads "" becomes at start-up: the fixed text or the environment variable's
 // value; "" for keys whose value comes from a dialog or from the window's design.
 QString StartupDefault(const SettingKey& key);
+
+class SettingsStore;
+// An on-demand key's stored value, or its fixed default when it reads "".
+QString ReadSettingOrDefault(const SettingsStore& settings, QLatin1String section,
+                             QLatin1String key);
 
 }  // namespace nimbrel

@@ -46,6 +46,8 @@ struct AppState {
     int PgpWindowStyle = 1;  // 1 normal, 2 minimised
     QString PifName = QStringLiteral("nmpgp.pif");
     int ReplyWatchdogSeconds = 65;
+    double MinReliability = 98;   // "Remailer Stats"/"MinReliability": least up time, percent
+    double MaxLatencyHours = 36;  // "Remailer Stats"/"MaxLatency": longest latency, hours
 
     // --- Results handed back by dialogs --------------------------------------------------
     QString SelectedKeyIds;      // user IDs for a PGP run; "null" when the chooser was cancelled

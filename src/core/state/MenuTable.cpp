@@ -97,6 +97,7 @@ QList<MenuItemDesign> buildDesign() {
         check("OptionsAdv", "RemailersPost", "Post to USENET"),
         separator("RemailerMenu", "RMNull1"),
         item("RemailerMenu", "RemailersUpdate", "Get remailer info..."),
+        item("RemailerMenu", "RemailersStats", "Update &statistics..."),
 
         menu("UseNetMenu", "&Newsgroups"),
         check("UseNetMenu", "USENETNone", "None", true),

@@ -27,11 +27,6 @@ inline QString XAnonServerName() {
     return QStringLiteral("anon.example.org");
 }
 
-// The finger service that publishes the remailer statistics list.
-inline QString FingerHost() {
-    return QStringLiteral("remailer-list.example.net");
-}
-
 // Where "Send feedback" addresses its template.
 inline QString FeedbackAddress() {
     return QStringLiteral("feedback@nimbrel.example.org");

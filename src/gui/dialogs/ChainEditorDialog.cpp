@@ -1,6 +1,7 @@
 #include "gui/dialogs/ChainEditorDialog.h"
 
 #include "core/remailers/ChainChoice.h"
+#include "core/remailers/RandomHops.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "gui/dialogs/ButtonRow.h"
@@ -33,6 +34,10 @@ ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& messag
     m_chainList = listBox("List2");
     QPushButton* clearAllButton = button("Command5", QStringLiteral("Clear All"));
     QPushButton* removeButton = button("Command4", QStringLiteral("Remove"));
+    QPushButton* randomButton = button("Command6", QStringLiteral("Random hop"));
+    randomButton->setToolTip(
+        QStringLiteral("A hop chosen when the message is wrapped, among the "
+                       "reliable remailers offered"));
     QPushButton* okButton = button("Command1", QStringLiteral("OK"));
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command2");
@@ -53,12 +58,15 @@ ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& messag
     layout->addWidget(explanation);
     layout->addWidget(dateLine);
     layout->addLayout(lists);
-    layout->addLayout(buttonRow({clearAllButton, removeButton}, {okButton, cancelButton}));
+    layout->addLayout(
+        buttonRow({clearAllButton, removeButton, randomButton}, {okButton, cancelButton}));
 
     connect(m_remailerList, &QListWidget::itemClicked, this, &ChainEditorDialog::onRemailerClicked);
     m_remailerList->installEventFilter(this);
     connect(clearAllButton, &QPushButton::clicked, m_chainList, &QListWidget::clear);
     connect(removeButton, &QPushButton::clicked, this, &ChainEditorDialog::onRemoveClicked);
+    connect(randomButton, &QPushButton::clicked, this,
+            [this] { m_chainList->addItem(RandomHopEntry()); });
     connect(okButton, &QPushButton::clicked, this, &ChainEditorDialog::onOkClicked);
     resize(720, 400);
 }

@@ -15,7 +15,8 @@ struct AppState;
 // Cancel sets ChainCount to 0 and leaves Chain as it was. Controls (object name: role): Label1
 // explanation, Label2 date line of the remailer list, Label3 Label4 Label5 column headings (name,
 // latency, up time), List1 remailers, Label6 chain heading, List2 chain, Command5 Clear All,
-// Command4 Remove, Command1 OK, Command2 Cancel.
+// Command4 Remove, Command6 Random hop (a "random" hop, chosen when the chain is built), Command1
+// OK, Command2 Cancel.
 class ChainEditorDialog : public DialogBase {
     Q_OBJECT
   public:

@@ -1,7 +1,6 @@
 #include "gui/dialogs/RemailerInfoDialog.h"
 
 #include "core/finger/FingerReply.h"
-#include "core/state/ProgramConstants.h"
 #include "gui/dialogs/ButtonRow.h"
 #include "platform/FailureReport.h"
 
@@ -26,10 +25,6 @@ QPushButton* namedButton(QWidget* parent, const char* name, const QString& capti
 }
 
 }  // namespace
-
-FingerService RemailerInfoDialog::defaultService() {
-    return {FingerHost(), FingerConnection::FingerPort};
-}
 
 RemailerInfoDialog::RemailerInfoDialog(const QString& programDirectory, Prompts& prompts,
                                        const FingerService& service, QWidget* parent)

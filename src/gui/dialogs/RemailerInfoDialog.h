@@ -18,11 +18,8 @@ class Prompts;
 class RemailerInfoDialog : public QDialog {
     Q_OBJECT
   public:
-    // The public service unless a test names its own.
-    static FingerService defaultService();
-
     RemailerInfoDialog(const QString& programDirectory, Prompts& prompts,
-                       const FingerService& service = defaultService(), QWidget* parent = nullptr);
+                       const FingerService& service, QWidget* parent = nullptr);
 
   protected:
     // However the dialog closes, its connection ends with it, and a Get Info still waiting

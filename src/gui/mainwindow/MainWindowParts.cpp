@@ -15,6 +15,7 @@
 #include "gui/dialogs/NewsGatewayDialog.h"
 #include "gui/dialogs/PgpOptionsDialog.h"
 #include "gui/dialogs/RemailerInfoDialog.h"
+#include "gui/dialogs/StatisticsUpdateDialog.h"
 #include "gui/dialogs/TransferOptionsDialog.h"
 #include "gui/mainwindow/MainWindow.h"
 
@@ -107,7 +108,12 @@ void MainWindow::registerDialogCommands() {
     });
     setCommand("RemailersUpdate", [this] {
         RemailerInfoDialog dialog(m_state.ProgramDirectory, m_prompts,
-                                  RemailerInfoDialog::defaultService(), this);
+                                  ConfiguredFingerService(parts().settings), this);
+        dialog.exec();
+    });
+    // The selector shows the new list as soon as the dialog has installed it.
+    setCommand("RemailersStats", [this] {
+        StatisticsUpdateDialog dialog(m_state, *this, parts().settings, m_prompts, this);
         dialog.exec();
     });
     setCommand("EditOptions", [this] {

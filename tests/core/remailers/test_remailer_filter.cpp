@@ -1,8 +1,12 @@
 #include "core/remailers/RemailerFilter.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
+#include "tests/support/LineByLineSearch.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <array>
 
 using namespace nimbrel;
 
@@ -24,6 +28,68 @@ void checkOnly(PlainMessage& message, const QStringList& options) {
     for (const QString& item : optionItems) {
         message.setChecked(item, options.contains(item));
     }
+}
+
+const std::array<QLatin1String, 8> keywords = {
+    QLatin1String("cpunk"), QLatin1String("eric"),   QLatin1String("penet"), QLatin1String("pgp"),
+    QLatin1String("cut"),   QLatin1String("latent"), QLatin1String("hash"),  QLatin1String("post")};
+
+// Remailer lists whose addresses overlap: one is often part of another ("a@x.ex" in
+// "ba@x.ex" and "a@x.exa"), some entries are empty, start with a blank or are one character, some
+// repeat, and the
+// capability lines hold addresses inside other text, keywords, and characters no address uses.
+AppState generatedStores(quint32 seed) {
+    QRandomGenerator random(seed);
+    const auto pick = [&random](const QStringList& from) {
+        return from.at(random.bounded(int(from.size())));
+    };
+    const QStringList locals{QStringLiteral("a"),  QStringLiteral("ba"),  QStringLiteral("ab"),
+                             QStringLiteral("rm"), QStringLiteral("rm1"), QStringLiteral("Rm")};
+    const QStringList domains{QStringLiteral("x.ex"), QStringLiteral("x.exa"),
+                              QStringLiteral("y.ex"), QStringLiteral("\u00e9t\u00e9.ex")};
+    QStringList addresses;
+    for (int i = 0; i < 40; ++i) {
+        addresses.append(pick(locals) + QLatin1Char('@') + pick(domains));
+    }
+    AppState state;
+    for (int i = 0; i < 60; ++i) {
+        const int kind = random.bounded(20);
+        if (kind == 0) {
+            state.List1.append(QString());
+        } else if (kind == 1) {
+            state.List1.append(QStringLiteral("  1:00:00 99.0%"));
+        } else if (kind == 2) {
+            state.List1.append(entry("z"));  // one character, found inside the filler
+        } else {
+            state.List1.append(entry(qPrintable(pick(addresses))));
+        }
+    }
+    const QStringList filler{QStringLiteral("<"),
+                             QStringLiteral("> "),
+                             QStringLiteral(" "),
+                             QStringLiteral("z"),
+                             QStringLiteral("$remailer{\"x\"} = \""),
+                             QStringLiteral("\u20ac"),
+                             QStringLiteral("cutmarks"),
+                             QStringLiteral("CPUNK")};
+    for (int i = 0; i < 80; ++i) {
+        QString line;
+        for (int piece = random.bounded(1, 9); piece > 0; --piece) {
+            switch (random.bounded(3)) {
+                case 0:
+                    line += pick(addresses);
+                    break;
+                case 1:
+                    line += keywords.at(random.bounded(int(keywords.size())));
+                    break;
+                default:
+                    line += pick(filler);
+            }
+        }
+        state.RemailerCaps.append(line);
+    }
+    state.RemailerCapsCount = int(state.RemailerCaps.size());
+    return state;
 }
 
 }  // namespace
@@ -215,6 +281,30 @@ class TestRemailerFilter : public QObject {
         FilterRemailerList(message, state);
 
         QCOMPARE(message.selectorItems(), expected);
+    }
+
+    // The selector offers exactly what looking for every entry in every line offers, for every
+    // combination of options, over lists made to trip an index: overlapping addresses, empty
+    // ones, repeats, and characters outside Latin-1.
+    void sameAsTheLineByLineSearch() {
+        for (quint32 seed = 1; seed <= 12; ++seed) {
+            const AppState stores = generatedStores(seed);
+            for (unsigned checked = 0; checked < 256; ++checked) {
+                PlainMessage message;
+                for (int k = 0; k < int(optionItems.size()); ++k) {
+                    message.setChecked(optionItems.at(k), ((checked >> k) & 1U) != 0);
+                }
+                FilterRemailerList(message, stores);
+                const QStringList expected = LineByLineSelector(stores, checked);
+                if (message.selectorItems() != expected) {
+                    QFAIL(qPrintable(QStringLiteral("seed %1, options %2: %3 instead of %4")
+                                         .arg(seed)
+                                         .arg(checked)
+                                         .arg(message.selectorItems().size())
+                                         .arg(expected.size())));
+                }
+            }
+        }
     }
 };
 

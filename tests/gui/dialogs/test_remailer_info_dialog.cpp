@@ -2,11 +2,12 @@
 // assembly of the reply from the socket's notifications.
 
 #include "core/finger/FingerReply.h"
-#include "core/state/ProgramConstants.h"
+#include "core/settings/SettingsStore.h"
 #include "gui/dialogs/RemailerInfoDialog.h"
 #include "tests/support/DialogInput.h"
 #include "tests/support/FingerTestServer.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SettingsFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,15 +117,20 @@ void TestFinger::piecesBecomeLines() {
 }
 
 void TestFinger::showsTheDialog() {
-    FingerFixture f(RemailerInfoDialog::defaultService());
+    SettingsFixture settings;
+    // The built-in placeholder until the user names a service.
+    QCOMPARE(ConfiguredFingerService(settings.settings).host, u"remailer-list.example.net"_s);
+    settings.settings.WriteSetting(u"Remailer Stats"_s, u"FingerHost"_s, u"finger.test"_s);
+    const FingerService service = ConfiguredFingerService(settings.settings);
+    QCOMPARE(service.port, 79);
+    FingerFixture f(service);
     QCOMPARE(f.dialog->windowTitle(), u"Latest Remailer Information"_s);
     QCOMPARE(control<QPushButton>(*f.dialog, "Command1")->text(), u"Get Info"_s);
     QCOMPARE(control<QPushButton>(*f.dialog, "Command2")->text(), u"Done"_s);
     const QString label = control<QLabel>(*f.dialog, "Label1")->text();
-    QVERIFY2(label.contains(u"remailer-info@"_s + FingerHost()), qPrintable(label));
+    QVERIFY2(label.contains(u"remailer-info@finger.test"_s), qPrintable(label));
     QVERIFY2(label.contains(u"finger.txt"_s), qPrintable(label));
     QVERIFY(QFontInfo(control<QPlainTextEdit>(*f.dialog, "Text1")->font()).fixedPitch());
-    QCOMPARE(RemailerInfoDialog::defaultService().port, 79);
 }
 
 void TestFinger::replyIsShownAndSaved_data() {

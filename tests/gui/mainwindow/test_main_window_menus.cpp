@@ -88,6 +88,7 @@ const Entry expectedTree[] = {
     {"OptionsAdv", "RemailersPost", "Post to USENET", "", "c"},
     {"RemailerMenu", "RMNull1", "-", "", ""},
     {"RemailerMenu", "RemailersUpdate", "Get remailer info...", "", ""},
+    {"RemailerMenu", "RemailersStats", "Update &statistics...", "", ""},
     {"", "UseNetMenu", "&Newsgroups", "", ""},
     {"UseNetMenu", "USENETNone", "None", "", "cx"},
     {"UseNetMenu", "USENETGate", "E-mail gateway", "", "c"},

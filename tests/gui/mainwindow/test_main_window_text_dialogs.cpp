@@ -1,11 +1,14 @@
-// The main window's Edit > Options... and Remailers > Get remailer info... commands open their
-// dialogs modally over the window, with the program directory of the shared state.
+// The main window's Edit > Options..., Remailers > Get remailer info... and Remailers > Update
+// statistics... commands open their dialogs modally over the window, with the program directory
+// of the shared state.
 
+#include "core/remailers/RemailerList.h"
 #include "core/state/AppState.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "tests/support/DialogInput.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/MainWindowTestParts.h"
 #include "tests/support/MemoryClipboard.h"
 #include "tests/support/ModalAnswer.h"
@@ -16,6 +19,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +74,43 @@ class TestForm1TextDialogs : public QObject {
         QCOMPARE(readFile(u"finger.txt"_s), QByteArray("\r\n"));
     }
 
+    // The selector offers the fetched list as soon as the dialog has installed it.
+    void updatedStatisticsReachTheSelectorAtOnce() {
+        m_state.SettingsFilePath = m_directory.filePath(u"NIMBREL.INI"_s);
+        writeFile(u"CPMAILERS.TXT"_s, "old\r\nh\r\nr\r\n         old@r.example\r\n");
+        writeFile(u"RMINFO.TXT"_s, "old\r\n<old@r.example> cpunk\r\n");
+        LoadRemailerList(m_state);
+        LoadRemailerCaps(m_state);
+        HttpTestServer server;
+        server.pages.insert(u"/rlist.txt"_s,
+                            {"$remailer{\"dizum\"} = \"<remailer@dizum.example> cpunk\";\n"
+                             "Last update: today\nremailer address history latency uptime\n---\n"
+                             "dizum remailer@dizum.example ++++ 4:00 99.9%\n"});
+        QVERIFY(server.listen());
+        QString opened;
+        ModalAnswer answer([&opened, &server](QDialog& dialog) {
+            opened = dialog.objectName();
+            control<QLineEdit>(dialog, "Text1")->setText(server.url(u"/rlist.txt"_s));
+            control<QLineEdit>(dialog, "Text2")->setText(server.url(u"/rlist.txt"_s));
+            press(dialog, "Command1");
+        });
+        trigger("RemailersStats");
+        QVERIFY(answer.answered());
+        QCOMPARE(opened, u"StatisticsUpdate"_s);
+        QCOMPARE(
+            m_window->selectorItems(),
+            (QStringList{u"none"_s, u"chain"_s,
+                         u"remailer@dizum.example"_s.leftJustified(33) + u" 0:04:00   99.9%"_s}));
+        QCOMPARE(m_state.Label9, u" Last Updated - today"_s);
+    }
+
   private:
+    void writeFile(const QString& name, const QByteArray& content) const {
+        QFile file(m_directory.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
     void trigger(const char* item) {
         QAction* action = m_window->menuAction(QLatin1String(item));
         QVERIFY2(action != nullptr, item);

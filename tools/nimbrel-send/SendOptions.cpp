@@ -1,0 +1,123 @@
+#include "tools/nimbrel-send/SendOptions.h"
+
+#include "core/remailers/RandomHops.h"
+#include "core/state/AppState.h"
+
+#include <QCommandLineParser>
+
+namespace nimbrel {
+
+namespace {
+
+std::optional<int> remailerTypeNamed(const QString& name) {
+    if (name == QLatin1String("cypherpunk")) {
+        return CypherpunkType;
+    }
+    if (name == QLatin1String("anon-send")) {
+        return AnonSendType;
+    }
+    if (name == QLatin1String("x-anon")) {
+        return XAnonType;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> given(const QCommandLineParser& parser, const QString& name) {
+    return parser.isSet(name) ? std::optional<QString>(parser.value(name)) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QString& error) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Wraps a message for anonymous remailers, encrypts each layer and sends "
+                       "it over SMTP, with the settings and data files of Nimbrel."));
+    const auto option = [&parser](const char* name, const char* description,
+                                  const char* value = nullptr) {
+        parser.addOption(value
+                             ? QCommandLineOption(QLatin1String(name), QLatin1String(description),
+                                                  QLatin1String(value))
+                             : QCommandLineOption(QLatin1String(name), QLatin1String(description)));
+    };
+    option("home", "Keep the settings and data files in DIR.", "DIR");
+    option("to", "The final recipient (or a mail-to-news gateway).", "ADDRESS");
+    option("subject", "The Subject: line.", "TEXT");
+    option("type", "cypherpunk, anon-send or x-anon.", "TYPE");
+    option("remailer", "Send through this one remailer.", "ADDRESS");
+    option("chain",
+           "Send through these remailers, first hop first; \"random\" for a hop chosen "
+           "among the reliable ones.",
+           "ADDRESS,...");
+    option("latent", "Latent-Time: for each hop.", "TIME");
+    option("cutmarks", "Cutmarks: for the first hop.", "TEXT");
+    option("replace-subject", "The subject the last hop puts on the message.", "TEXT");
+    option("encrypt", "Encrypt to each remailer.");
+    option("no-encrypt", "Do not encrypt to the remailers.");
+    option("post", "Post to USENET through a single Cypherpunk remailer.");
+    option("password-file", "The X-Anon password, in the first line of FILE.", "FILE");
+    option("stdout", "Write the wrapped message to standard output instead of sending it.");
+    parser.addPositionalArgument(QStringLiteral("message"),
+                                 QStringLiteral("The message body; standard input when absent or "
+                                                "\"-\"."));
+    parser.addHelpOption();
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        error = parser.helpText();
+        return std::nullopt;
+    }
+
+    SendOptions options;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        error = QStringLiteral("Only one message file can be given.");
+        return std::nullopt;
+    }
+    options.messageFile = positional.value(0);
+    options.to = parser.value(QStringLiteral("to"));
+    options.subject = given(parser, QStringLiteral("subject"));
+    if (const std::optional<QString> type = given(parser, QStringLiteral("type"))) {
+        options.remailerType = remailerTypeNamed(*type);
+        if (!options.remailerType) {
+            error = QStringLiteral(
+                        "Unknown remailer type \"%1\": use cypherpunk, anon-send or "
+                        "x-anon.")
+                        .arg(*type);
+            return std::nullopt;
+        }
+    }
+    options.remailer = parser.value(QStringLiteral("remailer"));
+    if (parser.isSet(QStringLiteral("chain"))) {
+        options.chain = parser.value(QStringLiteral("chain")).split(u',', Qt::SkipEmptyParts);
+        for (QString& hop : options.chain) {
+            hop = hop.trimmed();
+        }
+    }
+    if (!options.remailer.isEmpty() && parser.isSet(QStringLiteral("chain"))) {
+        error = QStringLiteral("Give either --remailer or --chain, not both.");
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("chain")) && options.chain.isEmpty()) {
+        error = QStringLiteral("The chain names no remailer.");
+        return std::nullopt;
+    }
+    options.latentTime = given(parser, QStringLiteral("latent"));
+    options.cutmarks = given(parser, QStringLiteral("cutmarks"));
+    options.replacementSubject = given(parser, QStringLiteral("replace-subject"));
+    if (parser.isSet(QStringLiteral("encrypt")) && parser.isSet(QStringLiteral("no-encrypt"))) {
+        error = QStringLiteral("Give either --encrypt or --no-encrypt, not both.");
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("encrypt")) || parser.isSet(QStringLiteral("no-encrypt"))) {
+        options.encrypt = parser.isSet(QStringLiteral("encrypt"));
+    }
+    options.post = parser.isSet(QStringLiteral("post"));
+    options.passwordFile = parser.value(QStringLiteral("password-file"));
+    options.toStandardOutput = parser.isSet(QStringLiteral("stdout"));
+    return options;
+}
+
+}  // namespace nimbrel

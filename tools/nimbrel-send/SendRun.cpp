@@ -1,0 +1,221 @@
+#include "tools/nimbrel-send/SendRun.h"
+
+#include "core/commands/MainCommands.h"
+#include "core/commands/MenuSettings.h"
+#include "core/mail/HeaderFields.h"
+#include "core/mail/SmtpClient.h"
+#include "core/pgp/PgpDriver.h"
+#include "core/remailers/ChainBuilder.h"
+#include "core/remailers/RandomHops.h"
+#include "core/remailers/RemailerFilter.h"
+#include "core/settings/SettingsStore.h"
+#include "core/state/AppState.h"
+#include "core/state/PlainMessage.h"
+#include "core/text/TextHelpers.h"
+#include "platform/ChildProcess.h"
+#include "platform/MemoryClipboard.h"
+#include "platform/ProgramPaths.h"
+#include "tools/nimbrel-send/CommandLineParts.h"
+
+#include <QFile>
+
+namespace nimbrel {
+
+namespace {
+
+// Every line of the body ends in CRLF, whatever the file used.
+QString bodyWithCrlf(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(u'\n', CRLF);
+    if (!text.isEmpty() && !text.endsWith(CRLF)) {
+        text += CRLF;
+    }
+    return text;
+}
+
+// The selector entry of the remailer with that address; "" when the selector does not offer it.
+QString offeredEntry(const PlainMessage& message, const QString& address) {
+    for (const QString& item : message.selectorItems()) {
+        if (item != QLatin1String("none") && item != QLatin1String("chain") &&
+            FirstWord(item) == address) {
+            return item;
+        }
+    }
+    return QString();
+}
+
+QString notOffered(const QString& address) {
+    return address + QStringLiteral(
+                         " is not among the remailers offered for the chosen type and "
+                         "options (CPMAILERS.TXT and RMINFO.TXT).");
+}
+
+class Run {
+  public:
+    Run(const SendOptions& options, const QStringList& arguments, QTextStream& errors)
+        : m_options(options), m_arguments(arguments), m_prompts(errors) {}
+
+    int run(QIODevice& input, QIODevice& output);
+
+  private:
+    bool load();
+    bool applyOptions();
+    bool chooseRoute();
+    void writeMessage(QIODevice& output) const;
+
+    const SendOptions& m_options;
+    const QStringList& m_arguments;
+    AppState m_state;
+    PlainMessage m_message;
+    CommandLinePrompts m_prompts;
+    CommandLineDialogs m_dialogs{m_state, m_prompts};
+    MemoryClipboard m_clipboard;  // nothing else sees it
+    SystemChildProcessRunner m_children;
+    SettingsStore m_settings{m_state, m_prompts};
+    MenuSettings m_menuSettings{m_state, m_message, m_settings, m_prompts};
+    PgpDriver m_pgp{m_state, m_message, m_dialogs, m_prompts, m_clipboard, m_children};
+    SmtpClient m_smtp{m_state, m_message, m_prompts};
+};
+
+int Run::run(QIODevice& input, QIODevice& output) {
+    if (!load()) {
+        return 1;
+    }
+    const QByteArray body = input.readAll();
+    m_message.setBodyText(bodyWithCrlf(body));
+    if (!applyOptions() || !chooseRoute()) {
+        return 1;
+    }
+    ChainBuilder builder(m_state, m_message, m_dialogs, m_prompts, m_pgp);
+    if (!builder.BuildRemailerChain() || m_prompts.failed()) {
+        m_prompts.fail(QStringLiteral("The message was not wrapped to the end; nothing was sent."));
+        return 1;
+    }
+    if (m_options.toStandardOutput) {
+        writeMessage(output);
+        return 0;
+    }
+    m_smtp.SendMail();
+    if (m_message.statusText() != QLatin1String("Mail successfully sent.") || m_prompts.failed()) {
+        m_prompts.fail(m_message.statusText());
+        return 1;
+    }
+    return 0;
+}
+
+bool Run::load() {
+    const ProgramPaths paths = ProgramPaths::fromArguments(m_arguments);
+    m_state.ProgramDirectory = paths.programDirectory();
+    m_state.SettingsFilePath = paths.settingsFile(m_state.SettingsFileName);
+    if (const int port = qEnvironmentVariableIntValue("NIMBREL_SMTP_PORT"); port > 0) {
+        m_state.SmtpPort = port;
+    }
+    if (m_settings.ReadSetting(QStringLiteral("PGP Info"), QStringLiteral("KeyID")).isEmpty()) {
+        m_dialogs.showPgpOptions(false);
+        return false;
+    }
+    NoWindow window;
+    Startup startup({m_state, m_message, window, m_settings, m_menuSettings, m_pgp, m_smtp,
+                     m_prompts, m_dialogs, nullptr},
+                    0.0);
+    return startup.Run() && !m_prompts.failed();
+}
+
+bool Run::applyOptions() {
+    MainCommands commands(m_state, m_message);
+    if (m_options.remailerType) {
+        commands.ChooseRemailerType(*m_options.remailerType);
+    }
+    if (m_options.encrypt) {
+        m_message.setChecked(QStringLiteral("RemailersPGP"), *m_options.encrypt);
+    }
+    const auto option = [this](const char* item, const std::optional<QString>& value,
+                               QString& target) {
+        if (value) {
+            m_message.setChecked(QLatin1String(item), true);
+            target = *value;
+        }
+    };
+    option("RemailersLatent", m_options.latentTime, m_state.LatentTime);
+    option("RemailersCut", m_options.cutmarks, m_state.Cutmarks);
+    option("RemailersHash", m_options.replacementSubject, m_state.ReplacementSubject);
+    if (m_options.post) {
+        m_message.setChecked(QStringLiteral("RemailersPost"), true);
+    }
+    FilterRemailerList(m_message, m_state);
+
+    m_message.setToText(m_options.to);
+    if (m_options.subject) {
+        const int row = FindHeaderRow(m_message, HeaderKind::Subject);
+        if (row == 0) {
+            m_prompts.fail(QStringLiteral("No header row of the mail options is a Subject: row."));
+            return false;
+        }
+        m_message.setHeaderText(row, *m_options.subject);
+    }
+    if (!m_options.passwordFile.isEmpty()) {
+        QFile file(m_options.passwordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_prompts.fail(m_options.passwordFile + QStringLiteral(": ") + file.errorString());
+            return false;
+        }
+        m_prompts.setPassword(QString::fromUtf8(file.readLine()).remove(u'\r').remove(u'\n'));
+    }
+    return true;
+}
+
+bool Run::chooseRoute() {
+    const QStringList items = m_message.selectorItems();
+    if (!m_options.chain.isEmpty()) {
+        const qsizetype chainItem = items.indexOf(QStringLiteral("chain"));
+        if (chainItem < 0) {
+            m_prompts.fail(
+                QStringLiteral("A chain needs the Cypherpunk type without \"Post to "
+                               "USENET\"."));
+            return false;
+        }
+        QStringList entries;
+        for (const QString& hop : m_options.chain) {
+            const QString entry = hop == RandomHopEntry() ? hop : offeredEntry(m_message, hop);
+            if (entry.isEmpty()) {
+                m_prompts.fail(notOffered(hop));
+                return false;
+            }
+            entries.append(entry);
+        }
+        m_dialogs.setChain(entries);
+        m_message.selectSelectorItem(int(chainItem));
+        return true;
+    }
+    if (!m_options.remailer.isEmpty()) {
+        const QString entry = offeredEntry(m_message, m_options.remailer);
+        if (entry.isEmpty()) {
+            m_prompts.fail(notOffered(m_options.remailer));
+            return false;
+        }
+        m_message.selectSelectorItem(int(items.indexOf(entry)));
+    }
+    return true;
+}
+
+// The visible header rows that hold text, an empty line, then the body.
+void Run::writeMessage(QIODevice& output) const {
+    QString text;
+    for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
+        if (m_message.headerVisible(row) && !m_message.headerText(row).isEmpty()) {
+            text += m_message.headerCaption(row) + u' ' + m_message.headerText(row) + CRLF;
+        }
+    }
+    output.write((text + CRLF + m_message.bodyText()).toUtf8());
+}
+
+}  // namespace
+
+int RunSend(const SendOptions& options, const QStringList& arguments, QIODevice& input,
+            QIODevice& output, QTextStream& errors) {
+    return Run(options, arguments, errors).run(input, output);
+}
+
+}  // namespace nimbrel
