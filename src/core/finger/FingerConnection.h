@@ -13,8 +13,17 @@ class Prompts;
 
 // Where the remailer list is fingered: the public service, or a test's server.
 struct FingerService {
+    FingerService(QString host = {}, int port = 79, QString proxyHost = {}, int proxyPort = 1080)
+        : host(std::move(host)),
+          port(port),
+          proxyHost(std::move(proxyHost)),
+          proxyPort(proxyPort) {}
+
     QString host;
     int port = 79;
+    // A SOCKS5 proxy that carries the connection and resolves the host name; "" for none.
+    QString proxyHost;
+    int proxyPort = 1080;
 };
 
 // The finger dialog's connection, IPPort1: asks the service for "remailer-list" and hands the

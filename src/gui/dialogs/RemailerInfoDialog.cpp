@@ -26,7 +26,10 @@ QPushButton* namedButton(QWidget* parent, const char* name, const QString& capti
 }  // namespace
 
 FingerService RemailerInfoDialog::defaultService() {
-    return {FingerHost(), FingerConnection::FingerPort};
+    FingerService service;
+    service.host = FingerHost();
+    service.port = FingerConnection::FingerPort;
+    return service;
 }
 
 RemailerInfoDialog::RemailerInfoDialog(const QString& programDirectory, Prompts& prompts,

@@ -106,8 +106,10 @@ void MainWindow::registerDialogCommands() {
         dialog.exec();
     });
     setCommand("RemailersUpdate", [this] {
-        RemailerInfoDialog dialog(m_state.ProgramDirectory, m_prompts,
-                                  RemailerInfoDialog::defaultService(), this);
+        FingerService service = RemailerInfoDialog::defaultService();
+        service.proxyHost = m_state.ProxyHost;
+        service.proxyPort = m_state.ProxyPort;
+        RemailerInfoDialog dialog(m_state.ProgramDirectory, m_prompts, service, this);
         dialog.exec();
     });
     setCommand("EditOptions", [this] {
