@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     SystemChildProcessRunner children;
     PgpDriver pgp(state, mainWindow, engineDialogs, prompts, clipboard, children);
     X11WindowSystem windows;
-    MenuSettings menuSettings(state, mainWindow, settings);
+    MenuSettings menuSettings(state, mainWindow, settings, prompts);
     SmtpClient smtp(state, mainWindow, prompts);
     KeychainSecretStore secrets;
     smtp.setSecretStore(&secrets);

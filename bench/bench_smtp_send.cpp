@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 QString megabyteBody() {
     QString body;
-    for (int line = 0; body.size() < 1024 * 1024; ++line) {
+    for (int line = 0; body.size() < qsizetype{1024} * 1024; ++line) {
         body += u"Line %1 of a long letter, filled up with text to a usual length."_s.arg(line);
         body += CRLF;
     }
@@ -93,13 +93,13 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
 
     std::vector<double> clientSeconds;
     std::vector<double> writerSeconds;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         resetRecords(server);
         QElapsedTimer clock;
         clock.start();
         client.SendMail();
         const bool clientDone = waitForEnd(server);
-        const double clientTime = clock.nsecsElapsed() / 1e9;
+        const double clientTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         if (!clientDone || message.statusText() != u"Mail successfully sent."_s) {
             state.SkipWithError("the send did not succeed");
             return;
@@ -109,7 +109,7 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
         resetRecords(server);
         clock.restart();
         const bool writerDone = plainWrite(server, dialogue);
-        const double writerTime = clock.nsecsElapsed() / 1e9;
+        const double writerTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         if (!writerDone || server.received != dialogue) {
             state.SkipWithError("the plain writer's bytes did not arrive");
             return;

@@ -13,11 +13,12 @@ class Prompts;
 
 // Where the remailer list is fingered: the public service, or a test's server.
 struct FingerService {
-    FingerService(QString host = {}, int port = 79, QString proxyHost = {}, int proxyPort = 1080)
-        : host(std::move(host)),
-          port(port),
-          proxyHost(std::move(proxyHost)),
-          proxyPort(proxyPort) {}
+    FingerService(QString serviceHost = {}, int servicePort = 79, QString proxy = {},
+                  int proxyPortNumber = 1080)
+        : host(std::move(serviceHost)),
+          port(servicePort),
+          proxyHost(std::move(proxy)),
+          proxyPort(proxyPortNumber) {}
 
     QString host;
     int port = 79;

@@ -44,7 +44,7 @@ ServerCapabilities ParseEhloReply(const SmtpReply& reply);
 // that sends one is broken or hostile, and nothing it sends afterwards is read.
 class SmtpReplyReader {
   public:
-    static constexpr qsizetype LineLimit = 64 * 1024;
+    static constexpr qsizetype LineLimit = qsizetype{64} * 1024;
     static constexpr qsizetype ReplyLineLimit = 1000;
 
     enum class Step { Partial, Line, Reply, TooLong };

@@ -62,7 +62,7 @@ void TestSmtpRealServer::messageArrivesIntactToEveryRecipient() {
     message.setHeaderText(3, u"copy@example.net"_s);
     message.setHeaderText(4, u"hidden@example.net"_s);
     QString body;
-    for (int line = 0; body.size() < 100 * 1024; ++line) {
+    for (int line = 0; body.size() < qsizetype{100} * 1024; ++line) {
         switch (line % 50) {
             case 7:
                 body += u"."_s;
