@@ -40,6 +40,7 @@
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
+#include "platform/SecretStore.h"
 #include "platform/x11/X11WindowSystem.h"
 
 using namespace nimbrel;
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     X11WindowSystem windows;
     MenuSettings menuSettings(state, mainWindow, settings, prompts);
     SmtpClient smtp(state, mainWindow, prompts);
+    KeychainSecretStore secrets;
+    smtp.setSecretStore(&secrets);
     NymAccount nymAccount(
         {state, mainWindow, settings, prompts, engineDialogs, children, pgp, pgp});
     NymWizard nymWizard(mainWindow, nymAccount);

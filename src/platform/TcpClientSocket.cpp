@@ -3,6 +3,8 @@
 #include "platform/EventWait.h"
 
 #include <QHostInfo>
+#include <QNetworkProxy>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -24,6 +26,8 @@ TcpSocketError::TcpSocketError(int number, const QString& description)
 
 TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::connected, this, &TcpClientSocket::onConnected);
+    connect(&m_socket, &QSslSocket::encrypted, this, &TcpClientSocket::onEncrypted);
+    connect(&m_socket, &QSslSocket::sslErrors, this, &TcpClientSocket::onSslErrors);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientSocket::onReadyRead);
     connect(&m_socket, &QTcpSocket::bytesWritten, this, &TcpClientSocket::onBytesWritten);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientSocket::onErrorOccurred);
@@ -46,6 +50,9 @@ void TcpClientSocket::setHostName(const QString& name) {
     m_hostName = name;
     if (name.trimmed().isEmpty()) {
         throw TcpSocketError(HostNotFound, QStringLiteral("Host not found"));
+    }
+    if (usesProxy()) {
+        return;  // a lookup here would tell the local resolver where the connection goes
     }
     // The lookup answers through a callback that may come after this function has given up,
     // so what it touches is shared and the wait is unhooked before it goes out of scope.
@@ -73,6 +80,31 @@ void TcpClientSocket::setHostName(const QString& name) {
     }
 }
 
+void TcpClientSocket::setProxy(const QString& host, int port) {
+    m_proxyHost = host.trimmed();
+    m_proxyPort = port;
+    if (m_proxyHost.isEmpty()) {
+        m_socket.setProxy(QNetworkProxy::NoProxy);
+        return;
+    }
+    // A SOCKS5 proxy resolves the host names it is given (Qt's default for the type).
+    QNetworkProxy proxy(QNetworkProxy::Socks5Proxy, m_proxyHost, static_cast<quint16>(port));
+    proxy.setCapabilities(proxy.capabilities() | QNetworkProxy::HostNameLookupCapability);
+    m_socket.setProxy(proxy);
+}
+
+void TcpClientSocket::addCaCertificates(const QList<QSslCertificate>& certificates) {
+    QSslConfiguration configuration = m_socket.sslConfiguration();
+    configuration.addCaCertificates(certificates);
+    m_socket.setSslConfiguration(configuration);
+}
+
+void TcpClientSocket::StartTls() {
+    m_tlsProblem.clear();
+    m_socket.setPeerVerifyName(m_hostName);
+    m_socket.startClientEncryption();
+}
+
 void TcpClientSocket::setReceiveBufferBytes(int bytes) {
     m_receiveBufferBytes = std::max(1, bytes);
 }
@@ -82,12 +114,14 @@ void TcpClientSocket::setSendBufferBytes(int bytes) {
 }
 
 bool TcpClientSocket::IsOpen() const {
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    return m_socket.state() == QAbstractSocket::ConnectedState &&
+           (!m_implicitTls || m_socket.isEncrypted());
 }
 
 void TcpClientSocket::setIsOpen(bool open) {
     if (!open) {
-        if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        if (m_socket.state() == QAbstractSocket::ConnectedState &&
+            (m_socket.mode() == QSslSocket::UnencryptedMode || m_socket.isEncrypted())) {
             m_socket.disconnectFromHost();
             if (m_socket.state() == QAbstractSocket::ClosingState) {
                 m_closeLimit.start(CloseLimitMs);
@@ -113,7 +147,12 @@ void TcpClientSocket::setIsOpen(bool open) {
     m_waitingForRoom = false;
     m_acceptedByteCount = 0;
     m_decoder.resetState();
-    m_socket.connectToHost(m_hostName, static_cast<quint16>(m_port));
+    m_tlsProblem.clear();
+    if (m_implicitTls) {
+        m_socket.connectToHostEncrypted(m_hostName, static_cast<quint16>(m_port));
+    } else {
+        m_socket.connectToHost(m_hostName, static_cast<quint16>(m_port));
+    }
 }
 
 void TcpClientSocket::SendText(const QByteArray& text) {
@@ -151,11 +190,33 @@ qsizetype TcpClientSocket::sendRoom() const {
 }
 
 void TcpClientSocket::onConnected() {
-    m_connected = true;
     // Short command lines go out at once instead of waiting for the previous one's
     // acknowledgement.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_implicitTls) {
+        return;  // open once the encryption stands
+    }
+    m_connected = true;
     emit OpenCompleted(0, okDescription());
+}
+
+void TcpClientSocket::onEncrypted() {
+    if (m_connected) {
+        emit Encrypted();
+        return;
+    }
+    m_connected = true;
+    emit OpenCompleted(0, okDescription());
+}
+
+// The connection is not trusted: it ends, and the reasons are kept for the user.
+void TcpClientSocket::onSslErrors(const QList<QSslError>& errors) {
+    QStringList reasons;
+    for (const QSslError& error : errors) {
+        reasons.append(error.errorString());
+    }
+    reasons.removeDuplicates();
+    m_tlsProblem = reasons.join(QLatin1String("; "));
 }
 
 void TcpClientSocket::onReadyRead() {
@@ -196,14 +257,16 @@ void TcpClientSocket::onErrorOccurred(QAbstractSocket::SocketError error) {
     if (m_connected) {
         return;  // reported by onDisconnected with the connection's end
     }
-    emit OpenCompleted(errorNumber(error), m_socket.errorString());
+    emit OpenCompleted(errorNumber(error),
+                       m_tlsProblem.isEmpty() ? m_socket.errorString() : m_tlsProblem);
 }
 
 void TcpClientSocket::onDisconnected() {
     m_closeLimit.stop();
     m_waitingForRoom = false;
     if (m_errorReported) {
-        emit Closed(errorNumber(m_socket.error()), m_socket.errorString());
+        emit Closed(errorNumber(m_socket.error()),
+                    m_tlsProblem.isEmpty() ? m_socket.errorString() : m_tlsProblem);
     } else {
         emit Closed(0, okDescription());
     }

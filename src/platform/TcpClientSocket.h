@@ -5,9 +5,10 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QString>
 #include <QStringDecoder>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace nimbrel {
@@ -33,6 +34,11 @@ class TcpSocketError : public RuntimeFailure {
 // output that the system has not taken yet, and passes it on in large writes. When it cannot
 // take all of a text it takes what fits, reports the count in AcceptedByteCount and fails with
 // WouldBlock; SendReady tells when to hand over the rest.
+//
+// The connection may be encrypted from the start (implicit TLS) or later (StartTls), checked
+// against the system's certificate authorities and the host name; a certificate that fails
+// the check ends the connection, and TlsProblem tells why. Through a SOCKS5 proxy the host
+// name is resolved by the proxy, never on this machine.
 class TcpClientSocket : public QObject {
     Q_OBJECT
   public:
@@ -68,6 +74,20 @@ class TcpClientSocket : public QObject {
     int SendBufferBytes() const { return m_sendBufferBytes; }
     void setSendBufferBytes(int bytes);
 
+    // Through this SOCKS5 proxy from the next open on; an empty host connects directly.
+    void setProxy(const QString& host, int port);
+    bool usesProxy() const { return !m_proxyHost.isEmpty(); }
+    // Encrypted from the first byte on, from the next open on.
+    void setImplicitTls(bool on) { m_implicitTls = on; }
+    // Certificate authorities trusted besides the system's (a private mail server's own).
+    void addCaCertificates(const QList<QSslCertificate>& certificates);
+
+    // Starts encrypting the open connection; Encrypted or Closed tells the outcome.
+    void StartTls();
+    bool IsEncrypted() const { return m_socket.isEncrypted(); }
+    // Why the last encrypted connection failed its certificate check; empty when it did not.
+    QString TlsProblem() const { return m_tlsProblem; }
+
     char LineDelimiter() const { return m_lineDelimiter; }
     void setLineDelimiter(char delimiter) { m_lineDelimiter = delimiter; }
 
@@ -94,9 +114,13 @@ class TcpClientSocket : public QObject {
     void Closed(int status, const QString& description);
     // The socket can take more output after a WouldBlock.
     void SendReady();
+    // StartTls has finished: from now on everything is encrypted.
+    void Encrypted();
 
   private:
     void onConnected();
+    void onEncrypted();
+    void onSslErrors(const QList<QSslError>& errors);
     void onReadyRead();
     void onBytesWritten();
     void onErrorOccurred(QAbstractSocket::SocketError error);
@@ -106,7 +130,7 @@ class TcpClientSocket : public QObject {
     qsizetype sendRoom() const;
     static int errorNumber(QAbstractSocket::SocketError error);
 
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
     QTimer m_closeLimit;  // cuts a connection whose last output is never taken
     QString m_hostName;
     int m_port = 0;
@@ -117,6 +141,10 @@ class TcpClientSocket : public QObject {
     bool m_waitingForRoom = false;
     bool m_connected = false;  // this connection attempt reached the other side
     bool m_errorReported = false;
+    bool m_implicitTls = false;
+    QString m_tlsProblem;
+    QString m_proxyHost;
+    int m_proxyPort = 0;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 

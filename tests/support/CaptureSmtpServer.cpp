@@ -33,6 +33,10 @@ bool greets(quint16 port) {
     return greeting.startsWith("220");
 }
 
+QString fixturesDirectory() {
+    return qEnvironmentVariable("NIMBREL_SOURCE_DIR") + QStringLiteral("/tests/fixtures");
+}
+
 }  // namespace
 
 CaptureSmtpServer::~CaptureSmtpServer() {
@@ -55,8 +59,8 @@ QString CaptureSmtpServer::pythonWithAiosmtpd() {
     return QString();
 }
 
-QString CaptureSmtpServer::start(const QString& mailDirectory) {
-    const QString python = pythonWithAiosmtpd();
+QString CaptureSmtpServer::prepare(QString& python) {
+    python = pythonWithAiosmtpd();
     if (python.isEmpty()) {
         return QStringLiteral(
             "no python3 with aiosmtpd found; scripts/install-deps installs python3-aiosmtpd");
@@ -66,10 +70,48 @@ QString CaptureSmtpServer::start(const QString& mailDirectory) {
         return QStringLiteral("no free loopback port");
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONPATH"), qEnvironmentVariable("NIMBREL_SOURCE_DIR") +
-                                                         QStringLiteral("/tests/fixtures"));
+    environment.insert(QStringLiteral("PYTHONPATH"), fixturesDirectory());
     m_server.setProcessEnvironment(environment);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return QString();
+}
+
+QString CaptureSmtpServer::startSecure(const QString& mailDirectory, const QString& mode,
+                                       const QString& certificate, const QString& key,
+                                       const QString& user, const QString& password) {
+    QString python;
+    if (QString error = prepare(python); !error.isEmpty()) {
+        return error;
+    }
+    QStringList arguments{fixturesDirectory() + QStringLiteral("/smtp_secure_server.py"),
+                          QString::number(m_port),
+                          mailDirectory,
+                          mode,
+                          certificate,
+                          key};
+    if (!user.isEmpty()) {
+        arguments << user << password;
+    }
+    m_server.start(python, arguments);
+    if (!m_server.waitForStarted(10000)) {
+        return m_server.errorString();
+    }
+    EventWait ready(
+        [this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; });
+    ready.wakeOn(&m_server, &QProcess::readyReadStandardOutput);
+    ready.wakeOn(&m_server, &QProcess::finished);
+    ready.run(QDeadlineTimer(20000));
+    if (!m_server.readLine().startsWith("ready")) {
+        return QStringLiteral("the secure aiosmtpd server did not start");
+    }
+    return QString();
+}
+
+QString CaptureSmtpServer::start(const QString& mailDirectory) {
+    QString python;
+    if (QString error = prepare(python); !error.isEmpty()) {
+        return error;
+    }
     m_server.start(python,
                    {QStringLiteral("-m"), QStringLiteral("aiosmtpd"), QStringLiteral("-n"),
                     QStringLiteral("-l"), QStringLiteral("127.0.0.1:") + QString::number(m_port),
@@ -94,6 +136,7 @@ void CaptureSmtpServer::stop() {
     if (m_server.state() == QProcess::NotRunning) {
         return;
     }
+    m_server.closeWriteChannel();
     m_server.terminate();
     if (!m_server.waitForFinished(5000)) {
         m_server.kill();

@@ -17,6 +17,11 @@ class CaptureSmtpServer {
     // Starts the server storing into mailDirectory and waits until it greets. "" on success,
     // else why it could not be started.
     QString start(const QString& mailDirectory);
+    // The same with STARTTLS ("starttls") or implicit TLS ("tls") on the certificate and key
+    // files given, and, with a user, a login that is required and only that password passes.
+    QString startSecure(const QString& mailDirectory, const QString& mode,
+                        const QString& certificate, const QString& key,
+                        const QString& user = QString(), const QString& password = QString());
     void stop();
 
     quint16 port() const { return m_port; }
@@ -26,6 +31,8 @@ class CaptureSmtpServer {
     static QString pythonWithAiosmtpd();
 
   private:
+    QString prepare(QString& python);
+
     QProcess m_server;
     quint16 m_port = 0;
 };

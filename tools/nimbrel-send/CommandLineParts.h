@@ -58,6 +58,8 @@ class CommandLineDialogs : public EngineDialogs, public StartupDialogs {
     void showPgpOptions(bool cancelEnabled) override;
     void showTransferOptions(bool cancelEnabled) override;
     void showOptions(bool cancelEnabled) override;
+    // The command line opens no window that could be left open.
+    void closeForcedWindows() override {}
 
   private:
     void notConfigured();

@@ -247,6 +247,24 @@ void Startup::readOptions() {
     };
     state.MinReliability = limit("MinReliability");
     state.MaxLatencyHours = limit("MaxLatency");
+    readServerConnection();
+}
+
+// A port that is not a number from 1 to 65535 leaves the standard one.
+void Startup::readServerConnection() {
+    AppState& state = m_services.state;
+    const auto port = [this](const char* key, int& mirror) {
+        bool ok = false;
+        const int value = readKey(Section::Options, QLatin1String(key)).trimmed().toInt(&ok);
+        if (ok && value > 0 && value <= 65535) {
+            mirror = value;
+        }
+    };
+    port("ServerPort", state.SmtpPort);
+    readKey(Section::Options, QLatin1String("ServerSecurity"));
+    readKey(Section::Options, QLatin1String("ServerUser"));
+    readKey(Section::Options, QLatin1String("ProxyHost"));
+    port("ProxyPort", state.ProxyPort);
 }
 
 void Startup::readNymTempFileAndWebInfo() {

@@ -74,6 +74,7 @@ class Startup {
     void configureFirstRun();
     void readMailerInfo();
     void readOptions();
+    void readServerConnection();
     void readNymTempFileAndWebInfo();
     void readDataFiles();
     void finishLayout();

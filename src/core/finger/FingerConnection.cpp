@@ -56,6 +56,7 @@ void FingerConnection::GetInfo() {
     try {
         IPPort1.setLineDelimiter('\n');
         IPPort1.setIsOpen(false);
+        IPPort1.setProxy(m_service.proxyHost, m_service.proxyPort);
         IPPort1.setHostName(m_service.host);
         if (attempt != m_attempt) {
             return;  // pressed again, or the dialog closed, while the name was looked up

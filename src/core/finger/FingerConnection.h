@@ -14,8 +14,18 @@ class SettingsStore;
 
 // Where the remailer list is fingered: the public service, or a test's server.
 struct FingerService {
+    FingerService(QString serviceHost = {}, int servicePort = 79, QString proxy = {},
+                  int proxyPortNumber = 1080)
+        : host(std::move(serviceHost)),
+          port(servicePort),
+          proxyHost(std::move(proxy)),
+          proxyPort(proxyPortNumber) {}
+
     QString host;
     int port = 79;
+    // A SOCKS5 proxy that carries the connection and resolves the host name; "" for none.
+    QString proxyHost;
+    int proxyPort = 1080;
 };
 
 // The service named by the setting "Remailer Stats"/"FingerHost", on the finger port.

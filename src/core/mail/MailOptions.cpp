@@ -14,6 +14,13 @@ MailOptionsFields MailOptionsOnOpening(const AppState& state) {
     fields.useAddressBook = !state.AddressBookPath.isEmpty();
     fields.addressBookPath = state.AddressBookPath;
     fields.useOs2Delay = state.Os2DelayFlag == QLatin1String("true");
+    fields.serverPort = QString::number(state.SmtpPort);
+    const QString security = state.ServerSecurity.trimmed().toLower();
+    fields.serverSecurity =
+        ServerSecurityChoices.contains(security) ? security : ServerSecurityChoices.first();
+    fields.serverUser = state.ServerUser;
+    fields.proxyHost = state.ProxyHost;
+    fields.proxyPort = QString::number(state.ProxyPort);
     return fields;
 }
 
@@ -30,6 +37,22 @@ void ApplyMailOptions(const MailOptionsFields& fields, AppState& state, Settings
     state.ServerName = fields.serverName;
     settings.WriteSetting(section, QStringLiteral("ServerName"), state.ServerName);
     settings.WriteSetting(section, QStringLiteral("POPAccount"), fields.popAccount);
+
+    const auto port = [](const QString& text, int standard) {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        return ok && value > 0 && value <= 65535 ? value : standard;
+    };
+    state.SmtpPort = port(fields.serverPort, 25);
+    settings.WriteSetting(section, QStringLiteral("ServerPort"), QString::number(state.SmtpPort));
+    state.ServerSecurity = fields.serverSecurity;
+    settings.WriteSetting(section, QStringLiteral("ServerSecurity"), state.ServerSecurity);
+    state.ServerUser = fields.serverUser.trimmed();
+    settings.WriteSetting(section, QStringLiteral("ServerUser"), state.ServerUser);
+    state.ProxyHost = fields.proxyHost.trimmed();
+    settings.WriteSetting(section, QStringLiteral("ProxyHost"), state.ProxyHost);
+    state.ProxyPort = port(fields.proxyPort, 1080);
+    settings.WriteSetting(section, QStringLiteral("ProxyPort"), QString::number(state.ProxyPort));
 }
 
 }  // namespace nimbrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace nimbrel {
 
@@ -16,7 +17,17 @@ struct MailOptionsFields {
     bool useAddressBook = false;  // Check1
     QString addressBookPath;      // Text1
     bool useOs2Delay = false;     // Check2
+    // How the mail server is reached.
+    QString serverPort;      // Text6
+    QString serverSecurity;  // Combo1: "none", "starttls" or "tls"
+    QString serverUser;      // Text7
+    QString proxyHost;       // Text8
+    QString proxyPort;       // Text9
 };
+
+// The words of the security choice, in the order the dialog lists them.
+inline const QStringList ServerSecurityChoices{QStringLiteral("none"), QStringLiteral("starttls"),
+                                               QStringLiteral("tls")};
 
 // The POP account box's text on every opening; the stored "POPAccount" is never shown.
 inline const QString PopAccountPlaceholder =
@@ -26,8 +37,10 @@ inline const QString PopAccountPlaceholder =
 MailOptionsFields MailOptionsOnOpening(const AppState& state);
 
 // OK of the Options dialog: all six "Options" keys are written every time, changed or not,
-// in the order AddressBook, OS2, EmailAddress, RealName, ServerName, POPAccount. The address
-// book path counts only while "Use address book" is checked.
+// in the order AddressBook, OS2, EmailAddress, RealName, ServerName, POPAccount, and then the
+// connection keys ServerPort, ServerSecurity, ServerUser, ProxyHost, ProxyPort. The address
+// book path counts only while "Use address book" is checked. A port box that does not hold a
+// port number leaves the standard port in force.
 void ApplyMailOptions(const MailOptionsFields& fields, AppState& state, SettingsStore& settings);
 
 }  // namespace nimbrel

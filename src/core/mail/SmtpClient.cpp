@@ -8,6 +8,7 @@
 #include "platform/EventWait.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Prompts.h"
+#include "platform/SecretStore.h"
 #include "platform/TcpClientSocket.h"
 
 #include <QLocale>
@@ -21,6 +22,7 @@ namespace {
 constexpr int SocketBufferBytes = 4096;
 constexpr int MaxWatchdogSeconds = 65;
 constexpr int ConnectLimitMs = 3000;
+constexpr int SlowConnectLimitMs = 30000;
 
 QString watchdogPromptText(int seconds) {
     // Printed the way a signed number prints: a blank stands where a minus sign would.
@@ -76,20 +78,26 @@ void SmtpClient::SendMail() {
     m_replies.clear();
     m_capabilities = {};
     auto prepared = PrepareOutgoingMail(m_state, m_message);
-    if (const auto* problem = std::get_if<MailProblem>(&prepared)) {
+    auto connection = ReadSmtpConnectionSettings(m_state);
+    const MailProblem* problem = std::get_if<MailProblem>(&prepared);
+    if (!problem) {
+        problem = std::get_if<MailProblem>(&connection);
+    }
+    if (problem) {
         m_prompts.messageBox(problem->text, problem->title, PromptIcon::Stop, PromptButtons::Ok);
         setBusy(false);
         return;
     }
     const OutgoingMail& mail = std::get<OutgoingMail>(prepared);
+    const SmtpConnectionSettings& settings = std::get<SmtpConnectionSettings>(connection);
     int& watchdogSeconds = m_state.ReplyWatchdogSeconds;
     if (watchdogSeconds > 0) {
         watchdogSeconds = std::min(watchdogSeconds, MaxWatchdogSeconds);
         m_timer1.setInterval(watchdogSeconds * 1000);
     }
-    if (openConnection()) {
+    if (openConnection(settings)) {
         try {
-            runDialogue(mail);
+            runDialogue(mail, settings);
         } catch (const Stop& stop) {
             endWith(stop);
         } catch (const RuntimeFailure& failure) {
@@ -100,8 +108,10 @@ void SmtpClient::SendMail() {
     setBusy(false);
 }
 
-bool SmtpClient::openConnection() {
+bool SmtpClient::openConnection(const SmtpConnectionSettings& settings) {
     TcpClientSocket& socket = *m_ipPort1;
+    socket.setProxy(m_state.ProxyHost, m_state.ProxyPort);
+    socket.setImplicitTls(settings.security == ServerSecurity::Tls);
     try {
         socket.setHostName(m_state.ServerName);
         socket.setPort(m_state.SmtpPort);
@@ -130,7 +140,16 @@ bool SmtpClient::openConnection() {
     status(QLatin1String("Connecting to ") + m_state.ServerName);
     EventWait wait([&] { return socket.IsOpen() || refused || m_stop.has_value(); });
     wait.wakeOn(&socket, &TcpClientSocket::OpenCompleted);
-    runWait(wait, QDeadlineTimer(ConnectLimitMs));
+    // A proxy (Tor's above all) or a TLS handshake takes longer than a direct connection.
+    const bool direct = !socket.usesProxy() && settings.security != ServerSecurity::Tls;
+    runWait(wait, QDeadlineTimer(direct ? ConnectLimitMs : SlowConnectLimitMs));
+    if (refused && !socket.TlsProblem().isEmpty()) {
+        disconnect(outcome);
+        status(QStringLiteral("Server not responding to open request."));
+        closeConnection();
+        endWith({Outcome::Untrusted, socket.TlsProblem()});
+        return false;
+    }
     if (refused) {
         return notOpened(QStringLiteral("Server not responding to open request."));
     }
@@ -147,7 +166,7 @@ bool SmtpClient::openConnection() {
 
 // One command at a time, each answered before the next goes out: the greeting first, and the
 // message data only once the server has asked for it with 354.
-void SmtpClient::runDialogue(const OutgoingMail& mail) {
+void SmtpClient::runDialogue(const OutgoingMail& mail, const SmtpConnectionSettings& settings) {
     const QString startedAt =
         QLocale::c().toString(m_clock(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
     WriteSmtpLog("SMTP start: ", (startedAt + CRLF).toUtf8());
@@ -156,6 +175,13 @@ void SmtpClient::runDialogue(const OutgoingMail& mail) {
     judge(awaitReply());
     throwIfRejected();
     greet();
+    if (settings.security == ServerSecurity::StartTls) {
+        startTls();
+        greet();
+    }
+    if (!settings.user.isEmpty()) {
+        logIn(settings.user);
+    }
 
     const BodyEncoding encoding = ChooseBodyEncoding(mail, m_capabilities.eightBitMime);
     const QString sender = QLatin1String("MAIL FROM:<") + mail.sender + QLatin1Char('>');
@@ -212,6 +238,90 @@ void SmtpClient::greet() {
     }
     throwIfRejected();
     m_capabilities = ParseEhloReply(reply);
+}
+
+// Nothing but STARTTLS is said before the encryption stands, and nothing the server said
+// before it counts afterwards.
+void SmtpClient::startTls() {
+    if (!m_capabilities.startTls) {
+        throw Stop{Outcome::Failure,
+                   QStringLiteral("The mail server does not offer STARTTLS, so the connection "
+                                  "cannot be encrypted.")};
+    }
+    ask(QStringLiteral("STARTTLS"), SmtpState::StartTls);
+    throwIfRejected();
+    TcpClientSocket& socket = *m_ipPort1;
+    EventWait wait([&] { return socket.IsEncrypted() || m_stop.has_value(); });
+    wait.wakeOn(&socket, &TcpClientSocket::Encrypted);
+    socket.StartTls();
+    startWatchdog();
+    runWait(wait);
+    m_timer1.stop();
+    if (!socket.TlsProblem().isEmpty()) {
+        throw Stop{Outcome::Untrusted, socket.TlsProblem()};
+    }
+    throwIfStopped();
+    m_reader.reset();
+    m_replies.clear();
+}
+
+void SmtpClient::logIn(const QString& user) {
+    const QStringList& offered = m_capabilities.authMechanisms;
+    const bool plain = offered.contains(QLatin1String("PLAIN"));
+    if (!plain && !offered.contains(QLatin1String("LOGIN"))) {
+        throw Stop{Outcome::Failure,
+                   QStringLiteral("The mail server offers neither AUTH PLAIN nor AUTH LOGIN, the "
+                                  "ways of logging in that Nimbrel knows.")};
+    }
+    const std::optional<QString> secret = password(user);
+    if (!secret) {
+        throw Stop{Outcome::EndedByUser, {}};
+    }
+    const auto base64 = [](const QString& text) {
+        return QString::fromLatin1(text.toUtf8().toBase64());
+    };
+    const QString masked = QStringLiteral("AUTH ****");
+    m_smtpState = SmtpState::Auth;
+    SmtpReply reply;
+    if (plain) {
+        m_replies.clear();
+        command(QLatin1String("AUTH PLAIN ") +
+                    base64(QLatin1Char('\0') + user + QLatin1Char('\0') + *secret),
+                masked);
+        status(masked);
+        reply = awaitReply();
+    } else {
+        reply = ask(QStringLiteral("AUTH LOGIN"), SmtpState::Auth);
+        if (reply.code() == QLatin1String("334")) {
+            m_replies.clear();
+            command(base64(user), QStringLiteral("****"));
+            reply = awaitReply();
+        }
+        if (reply.code() == QLatin1String("334")) {
+            m_replies.clear();
+            command(base64(*secret), QStringLiteral("****"));
+            reply = awaitReply();
+        }
+    }
+    if (reply.code() != QLatin1String("235")) {
+        throw Stop{Outcome::LoginRefused, user};
+    }
+    if (m_secrets) {
+        m_secrets->writeSecret(SmtpPasswordKey(user, m_state.ServerName), *secret);
+    }
+}
+
+// From the secret store when it has it; otherwise the user is asked, every time.
+std::optional<QString> SmtpClient::password(const QString& user) {
+    if (m_secrets) {
+        if (auto kept = m_secrets->readSecret(SmtpPasswordKey(user, m_state.ServerName))) {
+            return kept;
+        }
+    }
+    m_timer1.stop();
+    return m_prompts.inputBox(QLatin1String("Password of ") + user + QLatin1String(" at ") +
+                                  m_state.ServerName + QLatin1Char(':'),
+                              QStringLiteral("Mail server login"), QString(), true);
 }
 
 void SmtpClient::SendRecipient(const QString& address) {
@@ -274,6 +384,21 @@ void SmtpClient::endWith(const Stop& stop) {
                     stop.description + QLatin1Char('.'),
                 QStringLiteral("Mail Server Error"), PromptIcon::Stop, PromptButtons::Ok);
             quitAndClose();
+            break;
+        case Outcome::LoginRefused:
+            m_prompts.messageBox(serverError + QLatin1String("  The server refused the login as ") +
+                                     stop.description + QLatin1Char('.'),
+                                 QStringLiteral("Mail Server Error"), PromptIcon::Stop,
+                                 PromptButtons::Ok);
+            quitAndClose();
+            break;
+        case Outcome::Untrusted:
+            m_prompts.messageBox(
+                QLatin1String("The mail server's certificate cannot be trusted, so nothing was "
+                              "sent to it: ") +
+                    stop.description + QLatin1String(".  Mail not sent."),
+                QStringLiteral("Certificate error"), PromptIcon::Stop, PromptButtons::Ok);
+            closeConnection();
             break;
         case Outcome::Failure:
             m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
@@ -345,21 +470,22 @@ void SmtpClient::openLog() {
 // --- handing texts to the socket -------------------------------------------------------------
 
 // A command line. Nothing typed into a field may end it early and start another command.
-void SmtpClient::command(const QString& line) {
+void SmtpClient::command(const QString& line, const QString& shown) {
     if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) {
         throw Stop{Outcome::Failure,
                    QStringLiteral("A line break in a command to the mail server was refused.")};
     }
-    handOver(line.toUtf8(), LineEnd::Added);
+    const QByteArray logged = shown.isEmpty() ? QByteArray() : (shown + CRLF).toUtf8();
+    handOver(line.toUtf8(), LineEnd::Added, logged);
 }
 
-void SmtpClient::handOver(QByteArrayView text, LineEnd ending) {
+void SmtpClient::handOver(QByteArrayView text, LineEnd ending, QByteArrayView logged) {
     // The body's pieces are handed over without a copy; only a shortened rest gets one.
     QByteArray remaining = QByteArray::fromRawData(text.data(), text.size());
     if (ending == LineEnd::Added && !text.endsWith("\r\n")) {
         remaining += "\r\n";
     }
-    const QByteArray handed = remaining;
+    const QByteArray handed = logged.isNull() ? remaining : logged.toByteArray();
     SendLine(remaining);
     WriteSmtpLog("NM says: ", handed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/mail/OutgoingMail.h"
+#include "core/mail/SmtpConnectionSettings.h"
 #include "core/mail/SmtpLog.h"
 #include "core/mail/SmtpReplies.h"
 
@@ -21,6 +22,7 @@ namespace nimbrel {
 class EventWait;
 class MessageModel;
 class Prompts;
+class SecretStore;
 class TcpClientSocket;
 struct AppState;
 
@@ -47,6 +49,10 @@ class SmtpClient : public QObject {
     // At start-up, when SmtpLogOn is 1: creates or empties smtplog.txt in the program
     // directory and keeps it open. Throws RuntimeFailure when the file cannot be opened.
     void openLog();
+    // Where the login password is looked up before the user is asked for it; without one it is
+    // asked for on every send that logs in.
+    void setSecretStore(SecretStore* store) { m_secrets = store; }
+
     // For "E&xit": ends a running dialogue, closes the connection and the log.
     void shutDown();
 
@@ -62,16 +68,27 @@ class SmtpClient : public QObject {
 
   private:
     // How a dialogue ends before "Mail successfully sent.".
-    enum class Outcome { Rejected, RecipientRefused, EndedByUser, ConnectionLost, Failure };
+    enum class Outcome {
+        Rejected,
+        RecipientRefused,
+        LoginRefused,
+        Untrusted,
+        EndedByUser,
+        ConnectionLost,
+        Failure
+    };
     struct Stop {
         Outcome outcome;
         QString description;  // the failure's text, or the refused recipient's address
     };
     enum class LineEnd { Added, AsIs };
 
-    bool openConnection();
-    void runDialogue(const OutgoingMail& mail);
+    bool openConnection(const SmtpConnectionSettings& settings);
+    void runDialogue(const OutgoingMail& mail, const SmtpConnectionSettings& settings);
     void greet();
+    void startTls();
+    void logIn(const QString& user);
+    std::optional<QString> password(const QString& user);
     void SendRecipient(const QString& address);
     void sendBody(const QByteArray& body);
     void endWith(const Stop& stop);
@@ -82,8 +99,9 @@ class SmtpClient : public QObject {
 
     // Sends one command line and waits for its whole reply, judged in that state.
     SmtpReply ask(const QString& line, SmtpState state);
-    void command(const QString& line);
-    void handOver(QByteArrayView text, LineEnd ending);
+    // Logged and shown as `shown`, for a line that carries a secret.
+    void command(const QString& line, const QString& shown = QString());
+    void handOver(QByteArrayView text, LineEnd ending, QByteArrayView logged = {});
     void SendLine(QByteArray& text);
     void startWatchdog();
 
@@ -106,6 +124,7 @@ class SmtpClient : public QObject {
     AppState& m_state;
     MessageModel& m_message;
     Prompts& m_prompts;
+    SecretStore* m_secrets = nullptr;
     std::unique_ptr<TcpClientSocket> m_ipPort1;
     QTimer m_timer1;
     SmtpLog m_log;

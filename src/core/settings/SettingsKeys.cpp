@@ -67,6 +67,11 @@ const std::array Table{
     text(Sec::Options, "ServerName", &AppState::ServerName),
     withDefault(Sec::Options, "ServerDelay", nullptr, "2"),
     text(Sec::Options, "SMTPLog", nullptr),
+    text(Sec::Options, "ServerPort", nullptr),
+    text(Sec::Options, "ServerSecurity", &AppState::ServerSecurity),
+    text(Sec::Options, "ServerUser", &AppState::ServerUser),
+    text(Sec::Options, "ProxyHost", &AppState::ProxyHost),
+    text(Sec::Options, "ProxyPort", nullptr),
     text(Sec::NymServer, "nym", &AppState::NymName),
     text(Sec::NymServer, "fullNym", &AppState::NymFullName),
     withDefault(Sec::PgpInfo, "PGPTempFile", &AppState::PgpTempFile, "nimbrel"),
@@ -105,8 +110,6 @@ const std::array Table{
     onDemand(Sec::RemailerStats, "FingerHost", "remailer-list.example.net"),
     onDemand(Sec::RemailerStats, "CapabilitiesURL"),
     onDemand(Sec::RemailerStats, "StatisticsURL"),
-    onDemand(Sec::Options, "ProxyHost"),
-    onDemand(Sec::Options, "ProxyPort"),
 
     SettingKey{Sec::Options, L("POPAccount"), S::Never},
 };

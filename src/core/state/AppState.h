@@ -29,7 +29,11 @@ struct AppState {
     QString EmailAddress;     // "Options"/"EmailAddress"
     QString RealName;         // "Options"/"RealName"
     QString ServerName;       // "Options"/"ServerName"
-    int SmtpPort = 25;        // the SMTP server's port; tests point it at a loopback server
+    int SmtpPort = 25;        // "Options"/"ServerPort" when it holds a port number
+    QString ServerSecurity;   // "Options"/"ServerSecurity": "" or "none", "starttls", "tls"
+    QString ServerUser;       // "Options"/"ServerUser": the login name; "" logs in not at all
+    QString ProxyHost;        // "Options"/"ProxyHost": a SOCKS5 proxy; "" connects directly
+    int ProxyPort = 1080;     // "Options"/"ProxyPort" when it holds a port number
     double ServerDelay = 0;   // "Options"/"ServerDelay", seconds
     int SmtpLogOn = 0;        // 1 when "Options"/"SMTPLog" is non-empty
     QString NymName;          // "NYMSRV"/"nym"

@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,16 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
     m_addressBookPath = textBox("Text1", opening.addressBookPath);
     m_addressBookFileButton = button("Command1", QStringLiteral("File"));
     m_useOs2Delay = checkBox("Check2", QStringLiteral("Use OS/2 delay"), opening.useOs2Delay);
+    m_serverPort = textBox("Text6", opening.serverPort);
+    m_serverSecurity = new QComboBox(this);
+    m_serverSecurity->setObjectName(QStringLiteral("Combo1"));
+    m_serverSecurity->addItem(QStringLiteral("None (plain SMTP, usually port 25)"));
+    m_serverSecurity->addItem(QStringLiteral("STARTTLS (usually port 587)"));
+    m_serverSecurity->addItem(QStringLiteral("TLS from the start (usually port 465)"));
+    m_serverSecurity->setCurrentIndex(int(ServerSecurityChoices.indexOf(opening.serverSecurity)));
+    m_serverUser = textBox("Text7", opening.serverUser);
+    m_proxyHost = textBox("Text8", opening.proxyHost);
+    m_proxyPort = textBox("Text9", opening.proxyPort);
     QPushButton* okButton = button("Command5", QStringLiteral("OK"));
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command4");
@@ -58,7 +69,29 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
     fields->addWidget(m_serverName, 2, 1);
     fields->addWidget(label("Label8", QStringLiteral("POP account")), 3, 0);
     fields->addWidget(m_popAccount, 3, 1);
+    fields->addWidget(label("Label9", QStringLiteral("SMTP port")), 4, 0);
+    fields->addWidget(m_serverPort, 4, 1);
+    fields->addWidget(label("Label10", QStringLiteral("Security")), 5, 0);
+    fields->addWidget(m_serverSecurity, 5, 1);
+    fields->addWidget(label("Label11", QStringLiteral("Login name")), 6, 0);
+    fields->addWidget(m_serverUser, 6, 1);
+    auto* proxy = new QHBoxLayout;
+    proxy->addWidget(m_proxyHost, 1);
+    proxy->addWidget(label("Label12", QStringLiteral("port")));
+    proxy->addWidget(m_proxyPort);
+    fields->addWidget(label("Label13", QStringLiteral("SOCKS5 proxy")), 7, 0);
+    fields->addLayout(proxy, 7, 1);
     layout->addLayout(fields);
+    layout->addWidget(label(
+        "Label14",
+        QStringLiteral("Most providers take mail only with a login, over STARTTLS (port 587) or "
+                       "TLS (port 465).  Leave the login name empty to send without one.  The "
+                       "password is asked for when mail is sent and kept in the desktop's "
+                       "password store, never in the settings file.  A SOCKS5 proxy, such as "
+                       "Tor's at 127.0.0.1 port 9050, carries the mail and the remailer list "
+                       "fetch and looks up the server names itself, so neither leaves from your "
+                       "own address.  Leave it empty to connect directly."),
+        true));
 
     auto* addressBook = new QHBoxLayout;
     addressBook->addWidget(m_useAddressBook);
@@ -118,6 +151,11 @@ void MailOptionsDialog::onOkClicked() {
     fields.useAddressBook = m_useAddressBook->isChecked();
     fields.addressBookPath = m_addressBookPath->text();
     fields.useOs2Delay = m_useOs2Delay->isChecked();
+    fields.serverPort = m_serverPort->text();
+    fields.serverSecurity = ServerSecurityChoices.value(m_serverSecurity->currentIndex());
+    fields.serverUser = m_serverUser->text();
+    fields.proxyHost = m_proxyHost->text();
+    fields.proxyPort = m_proxyPort->text();
     ApplyMailOptions(fields, m_state, m_settings);
     accept();
 }

@@ -3,6 +3,7 @@
 #include "gui/dialogs/DialogBase.h"
 
 class QCheckBox;
+class QComboBox;
 
 namespace nimbrel {
 
@@ -15,7 +16,10 @@ struct AppState;
 // Controls (object name: role): Label7 title, Label6 introduction, Label3 Text2 e-mail address,
 // Label4 Text3 real name, Label5 Text4 SMTP server name, Label8 Text5 POP account, Check1 use
 // address book, Text1 address book path, Command1 File (picks the address book), Label2 address
-// book explanation, Check2 use OS/2 delay, Label1 its explanation, Command5 OK, Command4 Cancel.
+// book explanation, Check2 use OS/2 delay, Label1 its explanation, Command5 OK, Command4 Cancel;
+// and for today's servers: Label9 Text6 SMTP port, Label10 Combo1 security (none, STARTTLS,
+// TLS), Label11 Text7 login name, Label13 Text8 SOCKS5 proxy host, Label12 Text9 proxy port,
+// Label14 their explanation.
 class MailOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -38,6 +42,11 @@ class MailOptionsDialog : public DialogBase {
     QLineEdit* m_popAccount;
     QCheckBox* m_useAddressBook;
     QCheckBox* m_useOs2Delay;
+    QLineEdit* m_serverPort;
+    QComboBox* m_serverSecurity;
+    QLineEdit* m_serverUser;
+    QLineEdit* m_proxyHost;
+    QLineEdit* m_proxyPort;
     QPushButton* m_addressBookFileButton;
 };
 

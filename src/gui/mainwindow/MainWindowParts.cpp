@@ -107,8 +107,10 @@ void MainWindow::registerDialogCommands() {
         dialog.exec();
     });
     setCommand("RemailersUpdate", [this] {
-        RemailerInfoDialog dialog(m_state.ProgramDirectory, m_prompts,
-                                  ConfiguredFingerService(parts().settings), this);
+        FingerService service = ConfiguredFingerService(parts().settings);
+        service.proxyHost = m_state.ProxyHost;
+        service.proxyPort = m_state.ProxyPort;
+        RemailerInfoDialog dialog(m_state.ProgramDirectory, m_prompts, service, this);
         dialog.exec();
     });
     // The selector shows the new list as soon as the dialog has installed it.

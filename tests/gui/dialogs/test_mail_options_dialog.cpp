@@ -3,6 +3,7 @@
 #include "tests/support/WidgetLookup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@ class TestForm7Options : public QObject {
     void addressBookBoxFollowsTheCheckBox();
     void okWritesEveryKey_data();
     void okWritesEveryKey();
+    void connectionFields();
     void fileButtonPicksTheAddressBook();
     void cancelChangesNothing();
     void disabledCancelKeepsTheDialogOpen();
@@ -112,7 +114,12 @@ void TestForm7Options::okWritesEveryKey_data() {
                                       QStringLiteral("Options/EmailAddress=jane@example.org"),
                                       QStringLiteral("Options/RealName=Jane Doe"),
                                       QStringLiteral("Options/ServerName=smtp.example.org"),
-                                      QStringLiteral("Options/POPAccount=") + Placeholder};
+                                      QStringLiteral("Options/POPAccount=") + Placeholder,
+                                      QStringLiteral("Options/ServerPort=25"),
+                                      QStringLiteral("Options/ServerSecurity=none"),
+                                      QStringLiteral("Options/ServerUser="),
+                                      QStringLiteral("Options/ProxyHost="),
+                                      QStringLiteral("Options/ProxyPort=1080")};
     QTest::newRow("path without the check box is not stored")
         << false << QStringLiteral("/home/jane/book.txt") << false << QStringLiteral("jane")
         << QStringLiteral("not an address")
@@ -121,7 +128,12 @@ void TestForm7Options::okWritesEveryKey_data() {
                        QStringLiteral("Options/EmailAddress=not an address"),
                        QStringLiteral("Options/RealName=Jane Doe"),
                        QStringLiteral("Options/ServerName=smtp.example.org"),
-                       QStringLiteral("Options/POPAccount=jane")};
+                       QStringLiteral("Options/POPAccount=jane"),
+                       QStringLiteral("Options/ServerPort=25"),
+                       QStringLiteral("Options/ServerSecurity=none"),
+                       QStringLiteral("Options/ServerUser="),
+                       QStringLiteral("Options/ProxyHost="),
+                       QStringLiteral("Options/ProxyPort=1080")};
     QTest::newRow("address book") << true << QStringLiteral("/home/jane/book.txt") << true
                                   << QString() << QString()
                                   << QStringList{
@@ -130,7 +142,12 @@ void TestForm7Options::okWritesEveryKey_data() {
                                          QStringLiteral("Options/EmailAddress="),
                                          QStringLiteral("Options/RealName=Jane Doe"),
                                          QStringLiteral("Options/ServerName=smtp.example.org"),
-                                         QStringLiteral("Options/POPAccount=")};
+                                         QStringLiteral("Options/POPAccount="),
+                                         QStringLiteral("Options/ServerPort=25"),
+                                         QStringLiteral("Options/ServerSecurity=none"),
+                                         QStringLiteral("Options/ServerUser="),
+                                         QStringLiteral("Options/ProxyHost="),
+                                         QStringLiteral("Options/ProxyPort=1080")};
 }
 
 void TestForm7Options::okWritesEveryKey() {
@@ -158,6 +175,39 @@ void TestForm7Options::okWritesEveryKey() {
     QCOMPARE(fixture.state.Os2DelayFlag, os2 ? QStringLiteral("true") : QStringLiteral("false"));
     QCOMPARE(fixture.state.EmailAddress, address);
     QCOMPARE(fixture.state.RealName, QStringLiteral("Jane Doe"));
+}
+
+// The connection fields: what they open with, what OK stores, and a port box that does not
+// hold a port leaving the standard port in force.
+void TestForm7Options::connectionFields() {
+    SettingsFixture fixture;
+    configure(fixture.state);
+    fixture.state.ServerSecurity = QStringLiteral("STARTTLS");
+    fixture.state.SmtpPort = 587;
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
+    dialog.show();
+    QCOMPARE(control<QLineEdit>(dialog, "Text6")->text(), QStringLiteral("587"));
+    QCOMPARE(control<QComboBox>(dialog, "Combo1")->currentIndex(), 1);
+    QCOMPARE(control<QLineEdit>(dialog, "Text9")->text(), QStringLiteral("1080"));
+
+    control<QLineEdit>(dialog, "Text6")->setText(QStringLiteral("465"));
+    control<QComboBox>(dialog, "Combo1")->setCurrentIndex(2);
+    control<QLineEdit>(dialog, "Text7")->setText(QStringLiteral(" jane "));
+    control<QLineEdit>(dialog, "Text8")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(dialog, "Text9")->setText(QStringLiteral("port"));
+    control<QPushButton>(dialog, "Command5")->click();
+
+    QCOMPARE(fixture.storedKeys().mid(6),
+             QStringList({QStringLiteral("Options/ServerPort=465"),
+                          QStringLiteral("Options/ServerSecurity=tls"),
+                          QStringLiteral("Options/ServerUser=jane"),
+                          QStringLiteral("Options/ProxyHost=127.0.0.1"),
+                          QStringLiteral("Options/ProxyPort=1080")}));
+    QCOMPARE(fixture.state.SmtpPort, 465);
+    QCOMPARE(fixture.state.ServerSecurity, QStringLiteral("tls"));
+    QCOMPARE(fixture.state.ServerUser, QStringLiteral("jane"));
+    QCOMPARE(fixture.state.ProxyHost, QStringLiteral("127.0.0.1"));
+    QCOMPARE(fixture.state.ProxyPort, 1080);
 }
 
 void TestForm7Options::fileButtonPicksTheAddressBook() {
@@ -212,7 +262,7 @@ void TestForm7Options::disabledCancelKeepsTheDialogOpen() {
 
     control<QPushButton>(dialog, "Command5")->click();
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(fixture.storedKeys().size(), 6);
+    QCOMPARE(fixture.storedKeys().size(), 11);
 }
 
 QTEST_MAIN(TestForm7Options)
