@@ -8,6 +8,7 @@
 #include "core/mail/HeaderLabels.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
+#include "core/pgp/PgpOptions.h"
 #include "core/remailers/RemailerList.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
@@ -215,6 +216,7 @@ void Startup::finishLayout() {
     m_services.menuSettings.LoadMenuSettings();
     waitUntil(m_splashUntil);
     ApplyHeaderLabels(message, m_services.state);
+    ApplyViaCryptToPgpMenu(m_services.state, message);
     if (m_services.webPages != nullptr) {
         m_services.webPages->LoadWebMenu();
     }

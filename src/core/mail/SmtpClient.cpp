@@ -200,6 +200,7 @@ void SmtpClient::runDialogue(const QByteArray& body) {
     pause();
     closeConnection();
     status(QStringLiteral("Mail successfully sent."));
+    emit mailSent();
 }
 
 void SmtpClient::SendRecipients(HeaderKind kind) {
