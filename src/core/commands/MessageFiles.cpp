@@ -53,6 +53,10 @@ std::optional<QString> MessageFiles::chooseFile(const QString& title, bool forSa
     request.fileName = m_state.DialogFileName;
     request.hideReadOnly = true;
     request.confirmOverwrite = true;
+    if (forSaving) {
+        // A name typed without an extension gets ".txt", so Import's filter shows it again.
+        request.defaultSuffix = QStringLiteral("txt");
+    }
     std::optional<QString> chosen =
         forSaving ? m_prompts.saveFileName(request) : m_prompts.openFileName(request);
     if (chosen) {
@@ -92,11 +96,13 @@ void MessageFiles::ExportMessage() {
     }
     // Written beside the old file and renamed over it, so a failed write keeps the old file.
     QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
+    const QByteArray bytes = (m_message.bodyText() + CRLF).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        m_prompts.messageBox(QStringLiteral("The message was not written to ") + *chosen +
+                                 QStringLiteral(": ") + file.errorString(),
+                             QStringLiteral("Export Error"), PromptIcon::Exclamation,
+                             PromptButtons::Ok);
     }
-    file.write((m_message.bodyText() + CRLF).toUtf8());
-    file.commit();
 }
 
 }  // namespace nimbrel

@@ -1,5 +1,6 @@
 #include "gui/qt/QtPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -69,6 +70,15 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request) {
     }
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+}
+
+// The window a closed box belonged to is the one the next keystrokes go to, never the main
+// window behind it.
+void restoreFocus(QWidget* window) {
+    if (window != nullptr && window->isVisible()) {
+        window->activateWindow();
+    }
 }
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request,
@@ -78,7 +88,9 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     configure(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    restoreFocus(parent);
+    if (!accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
@@ -101,18 +113,32 @@ QStringList qtFileFilters(const QString& filter) {
     return filters;
 }
 
+QWidget* QtPrompts::owner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    return m_parent;
+}
+
 PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
                                    PromptButtons buttons) {
-    QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), m_parent);
-    return answerOf(box.exec());
+    QWidget* window = owner();
+    QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), window);
+    const int answer = box.exec();
+    restoreFocus(window);
+    return answerOf(answer);
 }
 
 std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText, bool masked) {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(m_parent, title, prompt,
-                              masked ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
+    QWidget* window = owner();
+    const QString text = QInputDialog::getText(
+        window, title, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
+    restoreFocus(window);
     if (!ok) {
         return std::nullopt;
     }
@@ -120,11 +146,11 @@ std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString&
 }
 
 std::optional<QString> QtPrompts::openFileName(const FileDialogRequest& request) {
-    return runFileDialog(m_parent, request, QFileDialog::AcceptOpen);
+    return runFileDialog(owner(), request, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> QtPrompts::saveFileName(const FileDialogRequest& request) {
-    return runFileDialog(m_parent, request, QFileDialog::AcceptSave);
+    return runFileDialog(owner(), request, QFileDialog::AcceptSave);
 }
 
 }  // namespace nimbrel

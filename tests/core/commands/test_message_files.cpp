@@ -100,6 +100,8 @@ class TestMessageFiles : public QObject {
         QTest::newRow("missing file") << false;
     }
 
+    // A cancelled dialog and an unreadable import end silently; an export that was not
+    // written says so, since nothing else would show that the file is missing.
     void cancelAndUnreadableEndSilently() {
         QFETCH(bool, cancel);
         m_message->setBodyText(QStringLiteral("kept"));
@@ -111,7 +113,17 @@ class TestMessageFiles : public QObject {
         m_files->ImportMessage();
         m_files->ExportMessage();
         QCOMPARE(m_message->bodyText(), QStringLiteral("kept"));
-        QCOMPARE(m_prompts->messageTexts(), QStringList());
+        const QStringList texts = m_prompts->messageTexts();
+        if (cancel) {
+            QCOMPARE(texts, QStringList());
+        } else {
+            QCOMPARE(texts.size(), 1);
+            QVERIFY2(
+                texts.first().startsWith(QStringLiteral("The message was not written to ") +
+                                         m_dir.filePath(QStringLiteral("no/such/dir/out.txt"))),
+                qPrintable(texts.first()));
+            QCOMPARE(m_prompts->records.last().title, QStringLiteral("Export Error"));
+        }
         QCOMPARE(m_prompts->records.first().file.fileName, QStringLiteral("earlier.txt"));
     }
 
@@ -129,6 +141,7 @@ class TestMessageFiles : public QObject {
         QCOMPARE(m_prompts->records.at(0).kind, ScriptedPrompts::Kind::SaveFile);
         QCOMPARE(m_prompts->records.at(0).file.title, QStringLiteral("Save message as"));
         QVERIFY(m_prompts->records.at(0).file.confirmOverwrite);
+        QCOMPARE(m_prompts->records.at(0).file.defaultSuffix, QStringLiteral("txt"));
 
         m_prompts->fileAnswers.enqueue(path);
         m_files->ImportMessage();
