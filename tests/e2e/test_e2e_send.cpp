@@ -259,7 +259,8 @@ void TestE2eSend::type(const QString& text) {
     QVERIFY2(typed.exitCode == 0, typed.errors.constData());
 }
 
-// Ctrl+A runs "Append info to message"; its encryption is over once PGP has come and gone: from
+// The E-mail menu's "Append info to message", through its access keys (Ctrl+A selects all in the
+// text field that has the focus); its encryption is over once PGP has come and gone: from
 // the moment the plaintext file is written until the program deletes PGP's output, at least one
 // of the two files exists (PGP writes its output before it wipes the input).
 void TestE2eSend::appendInfoAndWaitForPgp() {
@@ -269,7 +270,7 @@ void TestE2eSend::appendInfoAndWaitForPgp() {
     QFileSystemWatcher watcher({m_home});
     bool changed = false;
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&changed] { changed = true; });
-    press({u"ctrl+a"_s});
+    press({u"alt+m"_s, u"a"_s});
     EventWait encrypted(
         [&] { return changed && !QFile::exists(plaintext) && !QFile::exists(armoured); });
     encrypted.wakeOn(&watcher, &QFileSystemWatcher::directoryChanged);

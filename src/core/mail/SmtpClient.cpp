@@ -38,6 +38,10 @@ QString connectionClosedText() {
     return QStringLiteral("Connection closed by the mail server");
 }
 
+// A stopped dialogue must not leave its progress ("Contacting ...") on the status line as if it
+// were still under way. A rejection keeps the server's reply there: its box points to it.
+const QString NotSentStatus = QStringLiteral("Mail not sent.");
+
 }  // namespace
 
 SmtpClient::SmtpClient(AppState& state, MessageModel& message, Prompts& prompts, QObject* parent)
@@ -263,14 +267,17 @@ void SmtpClient::endWith(const Stop& stop) {
             m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
                                  stop.description, PromptIcon::Stop, PromptButtons::Ok);
             quitAndClose();
+            status(NotSentStatus);
             break;
         case Outcome::ConnectionLost:
             m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
                                  stop.description, PromptIcon::Stop, PromptButtons::Ok);
             closeConnection();
+            status(NotSentStatus);
             break;
         case Outcome::EndedByUser:
             closeConnection();
+            status(NotSentStatus);
             break;
     }
 }
