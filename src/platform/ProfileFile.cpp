@@ -22,7 +22,10 @@ struct Line {
 struct Profile {
     QList<Line> lines;
     QByteArray lineEnd = "\r\n";  // for lines the writer adds
+    QByteArray byteOrderMark;     // a UTF-8 mark in front of the first line, written back
 };
+
+const QByteArray Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads the file; nullopt when it exists but cannot be read. A missing file reads as empty.
 std::optional<Profile> readProfile(const QString& filePath) {
@@ -40,6 +43,11 @@ std::optional<Profile> readProfile(const QString& filePath) {
     }
     bool sawLineEnd = false;
     qsizetype start = 0;
+    // Editors that save UTF-8 with a mark would otherwise hide the first section's name.
+    if (data.startsWith(Utf8ByteOrderMark)) {
+        profile.byteOrderMark = Utf8ByteOrderMark;
+        start = Utf8ByteOrderMark.size();
+    }
     while (start < data.size()) {
         const qsizetype lf = data.indexOf('\n', start);
         Line line;
@@ -100,6 +108,17 @@ QByteArray singleLine(const QString& value) {
     return bytes;
 }
 
+// A value as the profile functions return it: trimmed, and without one pair of matching quotes
+// around it (a value that must keep its blanks at either end is written so).
+QString valueOf(const QByteArray& stored) {
+    QByteArray value = stored.trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.mid(1, value.size() - 2);
+    }
+    return QString::fromLocal8Bit(value);
+}
+
 void insertLine(Profile& profile, qsizetype at, const QByteArray& text) {
     // The line before the new one needs a break of its own if it was the file's last.
     if (at > 0 && profile.lines[at - 1].end.isEmpty()) {
@@ -123,7 +142,7 @@ QString readString(const QString& filePath, const QString& section, const QStrin
             for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
                 const qsizetype eq = keyEquals(lines.at(i).text, key);
                 if (eq >= 0) {
-                    value = QString::fromLocal8Bit(lines.at(i).text.mid(eq + 1).trimmed());
+                    value = valueOf(lines.at(i).text.mid(eq + 1));
                     break;
                 }
             }
@@ -169,7 +188,7 @@ bool writeString(const QString& filePath, const QString& section, const QString&
         }
     }
 
-    QByteArray data;
+    QByteArray data = profile->byteOrderMark;
     for (const Line& line : lines) {
         data += line.text + line.end;
     }

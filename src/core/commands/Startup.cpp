@@ -1,6 +1,7 @@
 #include "core/commands/Startup.h"
 
 #include <QFile>
+#include <algorithm>
 #include <exception>
 
 #include "core/commands/MenuSettings.h"
@@ -116,8 +117,12 @@ QString Startup::readKey(QLatin1String section, QLatin1String key) {
 
 void Startup::readWindowPlacement() {
     StartupWindow& window = m_services.window;
+    // A hand-edited or damaged value must neither overflow nor place the window somewhere no
+    // screen reaches; the window puts what is left on the screen.
+    constexpr double LargestPlacementTwips = 1'000'000;
     auto number = [&](const char* key) {
-        return static_cast<int>(LeadingNumber(readKey(Section::Window, QLatin1String(key))));
+        const double stored = LeadingNumber(readKey(Section::Window, QLatin1String(key)));
+        return static_cast<int>(std::clamp(stored, -LargestPlacementTwips, LargestPlacementTwips));
     };
     window.setTopLeftTwips(number("Top"), number("Left"));
     if (const int width = number("Width"); width > window.widthTwips()) {

@@ -362,6 +362,11 @@ void TestStartup::windowPlacement_data() {
                                         << QList<int>{15, 30, 12000, 9000};
     QTest::newRow("only wider") << QByteArray("Width=9000\nHeight=6345\n")
                                 << QList<int>{0, 0, 9000, DesignHeight};
+    // Values beyond any screen are held to a size the window can still be put on the screen
+    // from, rather than overflowing.
+    QTest::newRow("beyond any screen")
+        << QByteArray("Top=99999999999\nLeft=-99999999999\nWidth=99999999\nHeight=99999999999\n")
+        << QList<int>{1000000, -1000000, 1000000, 1000000};
 }
 
 void TestStartup::windowPlacement() {
