@@ -30,6 +30,7 @@
 #include "gui/mainwindow/StartupWindows.h"
 #include "gui/mainwindow/WebMenu.h"
 #include "gui/nym/NymWizard.h"
+#include "gui/qt/ProgramIcon.h"
 #include "gui/qt/QtClipboard.h"
 #include "gui/qt/QtHelpViewer.h"
 #include "gui/qt/QtPrompts.h"
@@ -79,6 +80,7 @@ int takeScreenshot(QWidget& window, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
     const QStringList arguments = QCoreApplication::arguments();
     const ProgramPaths paths = ProgramPaths::fromArguments(arguments);
 

@@ -120,7 +120,9 @@ QWidget* QtPrompts::owner() const {
     if (QWidget* active = QApplication::activeWindow()) {
         return active;
     }
-    return m_parent;
+    // A box over a window not yet on the screen (the first-run box during start-up) would open
+    // at that window's corner; without a parent it is centred on the screen.
+    return m_parent != nullptr && m_parent->isVisible() ? m_parent : nullptr;
 }
 
 PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,

@@ -60,6 +60,22 @@ void TestQtPrompts::boxBelongsToTheActiveWindow() {
 void TestQtPrompts::mainWindowServesWhenNothingIsActive() {
     QMainWindow mainWindow;
     QtPrompts prompts(&mainWindow);
+    // Before the main window is shown (the first-run box), the box has no parent, so it opens
+    // centred on the screen rather than at the hidden window's corner.
+    {
+        const QWidget* parent = &mainWindow;
+        ModalAnswer answer([&](QDialog& box) {
+            parent = box.parentWidget();
+            box.reject();
+        });
+        prompts.messageBox(u"Nimbrel needs to be configured."_s, u"Nimbrel"_s,
+                           PromptIcon::Information, PromptButtons::Ok);
+        QVERIFY(answer.answered());
+        QCOMPARE(parent, nullptr);
+    }
+    mainWindow.show();
+    mainWindow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
     const QWidget* parent = nullptr;
     ModalAnswer answer([&](QDialog& box) {
         parent = box.parentWidget();
