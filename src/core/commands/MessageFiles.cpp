@@ -2,11 +2,12 @@
 
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
+#include "platform/FailureReport.h"
+#include "platform/FileReplace.h"
 #include "platform/Prompts.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace nimbrel {
@@ -95,13 +96,11 @@ void MessageFiles::ExportMessage() {
         return;
     }
     // Written beside the old file and renamed over it, so a failed write keeps the old file.
-    QSaveFile file(*chosen);
-    const QByteArray bytes = (m_message.bodyText() + CRLF).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_prompts.messageBox(QStringLiteral("The message was not written to ") + *chosen +
-                                 QStringLiteral(": ") + file.errorString(),
-                             QStringLiteral("Export Error"), PromptIcon::Exclamation,
-                             PromptButtons::Ok);
+    // Saying so matters: the user may rely on the copy and clear the message next.
+    const QString reason = replaceFile(*chosen, (m_message.bodyText() + CRLF).toUtf8());
+    if (!reason.isEmpty()) {
+        reportFailure(m_prompts, reason, QStringLiteral("export"),
+                      QStringLiteral("The message was not saved."), PromptIcon::Stop);
     }
 }
 

@@ -167,7 +167,8 @@ bool ChainBuild::wrapForSingleRemailer(const QString& header) {
 
 bool ChainBuild::wrapForChain() {
     m_dialogs.showChainEditor();
-    const int hops = std::min<qsizetype>(m_state.ChainCount, m_state.Chain.size());
+    const int hops =
+        static_cast<int>(std::min<qsizetype>(m_state.ChainCount, m_state.Chain.size()));
     if (hops <= 0) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "gui/qt/QtPrompts.h"
 
+#include "platform/EventWait.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -83,6 +85,9 @@ void restoreFocus(QWidget* window) {
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                      QFileDialog::AcceptMode mode) {
+    if (programEnding()) {
+        return std::nullopt;
+    }
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
@@ -94,6 +99,22 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
+}
+
+// The answer that does least, given for the boxes a command still raises while it unwinds after
+// the main window has closed: nobody is there to read them.
+PromptAnswer answerWhileEnding(PromptButtons buttons) {
+    switch (buttons) {
+        case PromptButtons::OkCancel:
+            return PromptAnswer::Cancel;
+        case PromptButtons::YesNo:
+            return PromptAnswer::No;
+        case PromptButtons::AbortRetryIgnore:
+            return PromptAnswer::Abort;
+        case PromptButtons::Ok:
+            break;
+    }
+    return PromptAnswer::Ok;
 }
 
 }  // namespace
@@ -127,8 +148,13 @@ QWidget* QtPrompts::owner() const {
 
 PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
                                    PromptButtons buttons) {
+    if (programEnding()) {
+        return answerWhileEnding(buttons);
+    }
     QWidget* window = owner();
     QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), window);
+    // Texts may quote a server or a file: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     const int answer = box.exec();
     restoreFocus(window);
     return answerOf(answer);
@@ -136,6 +162,9 @@ PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, Pr
 
 std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText, bool masked) {
+    if (programEnding()) {
+        return std::nullopt;
+    }
     bool ok = false;
     QWidget* window = owner();
     const QString text = QInputDialog::getText(
