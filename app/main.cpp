@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
     NymAccount nymAccount(
         {state, mainWindow, settings, prompts, engineDialogs, children, pgp, pgp});
     NymWizard nymWizard(mainWindow, nymAccount);
+    // The message the wizard set aside comes back once its request has been sent.
+    QObject::connect(&smtp, &SmtpClient::mailSent, &nymAccount, &NymAccount::MessageSent);
     PgpCommandLineWindow pgpCommandLine(state, pgp, children, engineDialogs, prompts, &mainWindow);
     WebMenu webMenu(mainWindow);
     SystemBrowserStarter browserStarter;

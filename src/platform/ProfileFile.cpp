@@ -27,7 +27,10 @@ struct Line {
 struct Profile {
     QList<Line> lines;
     QByteArray lineEnd = "\r\n";  // for lines the writer adds
+    QByteArray byteOrderMark;     // a UTF-8 mark in front of the first line, written back
 };
+
+const QByteArray Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads the file; nullopt when it exists but cannot be read. A missing file reads as empty.
 std::optional<Profile> readProfile(const QString& filePath) {
@@ -45,6 +48,11 @@ std::optional<Profile> readProfile(const QString& filePath) {
     }
     bool sawLineEnd = false;
     qsizetype start = 0;
+    // Editors that save UTF-8 with a mark would otherwise hide the first section's name.
+    if (data.startsWith(Utf8ByteOrderMark)) {
+        profile.byteOrderMark = Utf8ByteOrderMark;
+        start = Utf8ByteOrderMark.size();
+    }
     while (start < data.size()) {
         const qsizetype lf = data.indexOf('\n', start);
         Line line;
@@ -136,6 +144,17 @@ QByteArray singleLine(const QString& value) {
     return bytes;
 }
 
+// A value as the profile functions return it: trimmed, and without one pair of matching quotes
+// around it (a value that must keep its blanks at either end is written so).
+QString valueOf(const QByteArray& stored) {
+    QByteArray value = stored.trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.mid(1, value.size() - 2);
+    }
+    return QString::fromLocal8Bit(value);
+}
+
 void insertLine(Profile& profile, qsizetype at, const QByteArray& text) {
     // The line before the new one needs a break of its own if it was the file's last.
     if (at > 0 && profile.lines[at - 1].end.isEmpty()) {
@@ -173,13 +192,15 @@ FileStamp stampOf(const QString& filePath) {
     return stamp;
 }
 
-QByteArray fileBytesOf(const QList<Line>& lines) {
-    qsizetype size = 0;
+QByteArray fileBytesOf(const Profile& profile) {
+    const QList<Line>& lines = profile.lines;
+    qsizetype size = profile.byteOrderMark.size();
     for (const Line& line : lines) {
         size += line.text.size() + line.end.size();
     }
     QByteArray data;
     data.reserve(size);
+    data += profile.byteOrderMark;
     for (const Line& line : lines) {
         data += line.text;
         data += line.end;
@@ -251,7 +272,7 @@ QString CachedProfileFile::readString(const QString& section, const QString& key
         if (const qsizetype at = findKey(loaded->profile->lines, loaded->index, section, key);
             at >= 0) {
             const QByteArray& line = loaded->profile->lines.at(at).text;
-            value = QString::fromLocal8Bit(line.mid(line.indexOf('=') + 1).trimmed());
+            value = valueOf(line.mid(line.indexOf('=') + 1));
         }
     }
     return value.left(std::max(0, bufferSize - 1));
@@ -270,7 +291,7 @@ bool CachedProfileFile::writeString(const QString& section, const QString& key,
     }
     // The settings name the nym beside the user's address and real name: nobody else may read
     // them.
-    if (!replaceFile(m_filePath, fileBytesOf(updated.lines), FileAccess::OwnerOnly).isEmpty()) {
+    if (!replaceFile(m_filePath, fileBytesOf(updated), FileAccess::OwnerOnly).isEmpty()) {
         return false;
     }
     m_loaded->index = indexOf(updated.lines);

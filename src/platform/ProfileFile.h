@@ -10,8 +10,10 @@ namespace nimbrel {
 
 // INI-style profile files with the observable behaviour of the classic profile functions:
 // section and key names match case-insensitively and the first match wins, values come back
-// trimmed, a missing or unreadable file reads as empty, a write replaces an existing key in its
-// place and keeps every other line (comments, other sections, odd spacing) as it was.
+// trimmed and without one pair of quotes around them, a UTF-8 byte-order mark in front of the
+// first line is not part of it (and is kept), a missing or unreadable file reads as empty, a write
+// replaces an existing key in its place and keeps every other line (comments, other sections, odd
+// spacing) as it was.
 namespace ProfileFile {
 
 // Characters the reader can return at most: a buffer of 127 including the terminator.

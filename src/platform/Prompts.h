@@ -20,6 +20,9 @@ struct FileDialogRequest {
     QString fileName;     // proposed name
     bool hideReadOnly = false;
     bool confirmOverwrite = false;
+    // Save dialogs: added (without the dot) to a name typed without an extension, before the
+    // overwrite question, so the file shows under the filter again.
+    QString defaultSuffix;
 };
 
 class Prompts {

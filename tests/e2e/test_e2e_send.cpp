@@ -220,7 +220,9 @@ void TestE2eSend::composeAndAppend() {
         }
     }
     // Ctrl+A: "Append info to message".
-    m_keys->waitForPgpRuns([this] { m_keys->press({u"ctrl+a"_s}); }, m_home, TempFileBase);
+    // "Append info to message" through the E-mail menu's access keys: Ctrl+A selects all in the
+    // text field that has the focus.
+    m_keys->waitForPgpRuns([this] { m_keys->press({u"alt+m"_s, u"a"_s}); }, m_home, TempFileBase);
 }
 
 void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {

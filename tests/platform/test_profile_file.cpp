@@ -90,6 +90,20 @@ void TestProfileFile::reads_data() {
         << QByteArray("[A]\r\nk=last") << u"A"_s << u"k"_s << u"last"_s;
     QTest::newRow("missing section") << pgp << u"Options"_s << u"PGPPath"_s << QString();
     QTest::newRow("empty file") << QByteArray() << u"A"_s << u"k"_s << QString();
+    QTest::newRow("one pair of double quotes dropped")
+        << QByteArray("[PGP Info]\r\nKeyID = \"Bob Smith\" \r\n") << u"PGP Info"_s << u"KeyID"_s
+        << u"Bob Smith"_s;
+    QTest::newRow("one pair of single quotes dropped")
+        << QByteArray("[A]\r\nk='  kept blanks '\r\n") << u"A"_s << u"k"_s << u"  kept blanks "_s;
+    QTest::newRow("only one pair dropped")
+        << QByteArray("[A]\r\nk=\"\"x\"\"\r\n") << u"A"_s << u"k"_s << u"\"x\""_s;
+    QTest::newRow("unmatched quotes kept")
+        << QByteArray("[A]\r\nk=\"x'\r\n") << u"A"_s << u"k"_s << u"\"x'"_s;
+    QTest::newRow("a lone quote kept")
+        << QByteArray("[A]\r\nk=\"\r\n") << u"A"_s << u"k"_s << u"\""_s;
+    QTest::newRow("first section after a UTF-8 mark")
+        << QByteArray("\xEF\xBB\xBF[PGP Info]\r\nKeyID=Bob\r\n") << u"PGP Info"_s << u"KeyID"_s
+        << u"Bob"_s;
 }
 
 void TestProfileFile::reads() {
@@ -152,6 +166,9 @@ void TestProfileFile::writes_data() {
     QTest::newRow("line break in a value cannot add entries")
         << QByteArray("[A]\r\n") << u"A"_s << u"k"_s << u"x\r\n[Evil]\nj=1"_s
         << QByteArray("[A]\r\nk=x  [Evil] j=1\r\n");
+    QTest::newRow("UTF-8 mark kept in front")
+        << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << u"A"_s << u"k"_s << u"2"_s
+        << QByteArray("\xEF\xBB\xBF[A]\r\nk=2\r\n");
     QTest::newRow("mixed line ends each kept")
         << QByteArray("[A]\nk=1\r\nj=2\n") << u"A"_s << u"k"_s << u"5"_s
         << QByteArray("[A]\nk=5\r\nj=2\n");

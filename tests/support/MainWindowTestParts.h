@@ -54,6 +54,7 @@ struct MainWindowTestParts {
           mailHandOver({s.state, s.window, s.clipboard, windows, s.prompts}) {
         // What the scripted desktop is sent is recorded with the clipboard text it pastes.
         windows.clipboard = &s.clipboard;
+        QObject::connect(&smtp, &SmtpClient::mailSent, &nymAccount, &NymAccount::MessageSent);
         s.window.attachParts({settings, menuSettings, pgp, encryptor, windows, smtp, nymWizard,
                               pgpCommandLine, web, mailHandOver});
     }

@@ -7,6 +7,7 @@
 #include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
 #include "core/state/ProgramConstants.h"
+#include "platform/Prompts.h"
 
 #include <array>
 
@@ -63,8 +64,8 @@ QString FeedbackGreeting() {
     return QStringLiteral("Dear author of Nimbrel,");
 }
 
-MainCommands::MainCommands(AppState& state, MessageModel& message)
-    : m_state(state), m_message(message) {}
+MainCommands::MainCommands(AppState& state, MessageModel& message, Prompts& prompts)
+    : m_state(state), m_message(message), m_prompts(prompts) {}
 
 void MainCommands::ChooseRemailerType(int type) {
     for (const RemailerTypeItem& t : remailerTypes) {
@@ -129,7 +130,21 @@ void MainCommands::TogglePgpAutoClose() {
         m_message.isChecked(item) ? QStringLiteral("nmpgpx.pif") : QStringLiteral("nmpgp.pif");
 }
 
+bool MainCommands::confirmClearing(const QString& question) {
+    return m_prompts.messageBox(question + QStringLiteral("  This cannot be undone."),
+                                programTitle(), PromptIcon::Question,
+                                PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
 void MainCommands::ClearAll() {
+    bool anythingToLose = !m_message.bodyText().isEmpty();
+    for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
+        anythingToLose = anythingToLose || !m_message.headerText(row).isEmpty();
+    }
+    if (anythingToLose &&
+        !confirmClearing(QStringLiteral("Clear the message and all its header fields?"))) {
+        return;
+    }
     // Combo2, Text1, Text2, Text3, Text4, Text5, Text6: the fields in the order of their names.
     m_message.setHeaderText(1, QString());
     m_message.setHeaderText(5, QString());
@@ -141,6 +156,10 @@ void MainCommands::ClearAll() {
 }
 
 void MainCommands::ClearMessage() {
+    if (!m_message.bodyText().isEmpty() &&
+        !confirmClearing(QStringLiteral("Clear the message text?"))) {
+        return;
+    }
     m_message.setBodyText(QString());
 }
 

@@ -7,6 +7,7 @@ namespace nimbrel {
 class EngineDialogs;
 class MessageEncryptor;
 class MessageModel;
+class Prompts;
 struct AppState;
 
 // The main window's small commands, carried out on the message model and the shared state so
@@ -14,7 +15,7 @@ struct AppState;
 // menu items, buttons and caption clicks here.
 class MainCommands {
   public:
-    MainCommands(AppState& state, MessageModel& message);
+    MainCommands(AppState& state, MessageModel& message, Prompts& prompts);
 
     // RemailersCP, RemailersAnonSend, RemailersXAnon: type is CypherpunkType, AnonSendType or
     // XAnonType. Resets the news route to "None" and shows the route that fits the type.
@@ -31,6 +32,8 @@ class MainCommands {
     void TogglePgpMinimized();
     void TogglePgpAutoClose();
 
+    // Clearing cannot be undone, so each asks first when there is something to lose; No keeps
+    // everything as it was.
     void ClearAll();
     void ClearMessage();
 
@@ -48,8 +51,11 @@ class MainCommands {
     void PickRecipient(EngineDialogs& dialogs);
 
   private:
+    bool confirmClearing(const QString& question);
+
     AppState& m_state;
     MessageModel& m_message;
+    Prompts& m_prompts;
 };
 
 // The greeting line the feedback template starts with.

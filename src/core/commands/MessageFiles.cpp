@@ -54,6 +54,10 @@ std::optional<QString> MessageFiles::chooseFile(const QString& title, bool forSa
     request.fileName = m_state.DialogFileName;
     request.hideReadOnly = true;
     request.confirmOverwrite = true;
+    if (forSaving) {
+        // A name typed without an extension gets ".txt", so Import's filter shows it again.
+        request.defaultSuffix = QStringLiteral("txt");
+    }
     std::optional<QString> chosen =
         forSaving ? m_prompts.saveFileName(request) : m_prompts.openFileName(request);
     if (chosen) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <exception>
 
 #include "core/commands/MenuSettings.h"
@@ -9,6 +10,7 @@
 #include "core/mail/HeaderLabels.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
+#include "core/pgp/PgpOptions.h"
 #include "core/remailers/RemailerList.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
@@ -171,8 +173,12 @@ QString Startup::readKey(QLatin1String section, QLatin1String key) {
 
 void Startup::readWindowPlacement() {
     StartupWindow& window = m_services.window;
+    // A hand-edited or damaged value must neither overflow nor place the window somewhere no
+    // screen reaches; the window puts what is left on the screen.
+    constexpr double LargestPlacementTwips = 1'000'000;
     auto number = [&](const char* key) {
-        return static_cast<int>(LeadingNumber(readKey(Section::Window, QLatin1String(key))));
+        const double stored = LeadingNumber(readKey(Section::Window, QLatin1String(key)));
+        return static_cast<int>(std::clamp(stored, -LargestPlacementTwips, LargestPlacementTwips));
     };
     window.setTopLeftTwips(number("Top"), number("Left"));
     if (const int width = number("Width"); width > window.widthTwips()) {
@@ -305,6 +311,7 @@ void Startup::finishLayout() {
     m_services.menuSettings.LoadMenuSettings();
     waitUntil(m_splashUntil);
     ApplyHeaderLabels(message, m_services.state);
+    ApplyViaCryptToPgpMenu(m_services.state, message);
     if (m_services.webPages != nullptr) {
         m_services.webPages->LoadWebMenu();
     }

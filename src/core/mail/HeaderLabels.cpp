@@ -13,10 +13,6 @@ void ApplyHeaderLabels(MessageModel& message, const AppState& state) {
         }
         message.setHeaderVisible(row, !name.isEmpty());
     }
-    if (state.ViaCryptFlag == QLatin1String("true")) {
-        message.setEnabled(QStringLiteral("PGPMin"), false);
-        message.setEnabled(QStringLiteral("PGPClose"), false);
-    }
 }
 
 }  // namespace nimbrel

@@ -40,6 +40,10 @@ QString connectionClosedText() {
     return QStringLiteral("Connection closed by the mail server");
 }
 
+// A stopped dialogue must not leave its progress ("Contacting ...") on the status line as if it
+// were still under way. A rejection keeps the server's reply there: its box points to it.
+const QString NotSentStatus = QStringLiteral("Mail not sent.");
+
 }  // namespace
 
 SmtpClient::SmtpClient(AppState& state, MessageModel& message, Prompts& prompts, QObject* parent)
@@ -220,6 +224,7 @@ void SmtpClient::runDialogue(const OutgoingMail& mail, const SmtpConnectionSetti
     pause();
     closeConnection();
     status(QStringLiteral("Mail successfully sent."));
+    emit mailSent();
 }
 
 // EHLO with the address of our end of the connection, which the server sees anyway; HELO
@@ -404,14 +409,17 @@ void SmtpClient::endWith(const Stop& stop) {
             m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
                                  stop.description, PromptIcon::Stop, PromptButtons::Ok);
             quitAndClose();
+            status(NotSentStatus);
             break;
         case Outcome::ConnectionLost:
             m_prompts.messageBox(stop.description + QLatin1String("  Mail not sent."),
                                  stop.description, PromptIcon::Stop, PromptButtons::Ok);
             closeConnection();
+            status(NotSentStatus);
             break;
         case Outcome::EndedByUser:
             closeConnection();
+            status(NotSentStatus);
             break;
     }
 }

@@ -65,6 +65,8 @@ class SmtpClient : public QObject {
 
   signals:
     void busyChanged(bool busy);
+    // The server accepted the message ("Mail successfully sent.").
+    void mailSent();
 
   private:
     // How a dialogue ends before "Mail successfully sent.".

@@ -19,6 +19,22 @@ void takeOverWhenChanged(const QString& key, const QString& fieldText, QString& 
     }
 }
 
+// The rows a message needs even when no mail program is chosen: without a To: row there would be
+// nothing to send to, and the built-in SMTP client works without any mail program.
+std::array<QString, 6> withUsualRows(const std::array<QString, 6>& headers) {
+    for (const QString& header : headers) {
+        if (!header.isEmpty()) {
+            return headers;
+        }
+    }
+    return {QStringLiteral("To:"),
+            QStringLiteral("Subject:"),
+            QStringLiteral("CC:"),
+            QStringLiteral("BCC:"),
+            QString(),
+            QString()};
+}
+
 }  // namespace
 
 TransferOptionsFields TransferOptionsOnOpening(const AppState& state) {
@@ -40,9 +56,10 @@ void ApplyTransferOptions(const TransferOptionsFields& fields, AppState& state,
                           SettingsStore& settings, MessageModel& message) {
     takeOverWhenChanged(QStringLiteral("Emailer"), fields.windowTitle, state.MailerWindowTitle,
                         settings);
-    for (int k = 1; k <= int(fields.headers.size()); ++k) {
-        takeOverWhenChanged(QStringLiteral("Header%1").arg(k), fields.headers[k - 1],
-                            state.mailHeader(k), settings);
+    const std::array<QString, 6> headers = withUsualRows(fields.headers);
+    for (int k = 1; k <= int(headers.size()); ++k) {
+        takeOverWhenChanged(QStringLiteral("Header%1").arg(k), headers[k - 1], state.mailHeader(k),
+                            settings);
     }
     takeOverWhenChanged(QStringLiteral("tranScript"), fields.script, state.TransferScript,
                         settings);

@@ -28,7 +28,8 @@ void CopyMailerRecord(const MailerRecord& record, TransferOptionsFields& fields)
 
 // OK of the transfer options dialog: each "Mailer Info" key whose box differs from its
 // in-memory value is written and taken over ("Emailer", "Header1" .. "Header6", "tranScript",
-// in that order); then the header rows are laid out again, changed or not.
+// in that order); then the header rows are laid out again, changed or not. With every header
+// box empty (no mail program chosen) the rows are "To:", "Subject:", "CC:" and "BCC:".
 void ApplyTransferOptions(const TransferOptionsFields& fields, AppState& state,
                           SettingsStore& settings, MessageModel& message);
 

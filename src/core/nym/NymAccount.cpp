@@ -97,6 +97,50 @@ QString NymAccount::ServerKeyFile() const {
     return joinPath(m_state.ProgramDirectory, QStringLiteral("nymkey.txt"));
 }
 
+bool NymAccount::SetAsideMessage() {
+    m_requestComposed = false;
+    if (m_message.bodyText().isEmpty()) {
+        return true;
+    }
+    const PromptAnswer answer = m_prompts.messageBox(
+        QStringLiteral("The nym wizard composes its request to the nym server in the message "
+                       "window, starting from an empty message.  Your message will be set aside "
+                       "and put back when the wizard is cancelled or once the request has been "
+                       "sent.") +
+            CRLF + CRLF + QStringLiteral("Go on?"),
+        QStringLiteral("Nym"), PromptIcon::Question, PromptButtons::YesNo);
+    if (answer != PromptAnswer::Yes) {
+        return false;
+    }
+    // A message set aside by an earlier run that was never put back is the user's own; the
+    // window now holds what that run left.
+    if (!m_setAside) {
+        m_setAside.emplace(m_message);
+    }
+    m_message.setBodyText(QString());
+    return true;
+}
+
+void NymAccount::WizardCancelled() {
+    if (!m_requestComposed) {
+        putBackMessage();
+    }
+}
+
+void NymAccount::MessageSent() {
+    if (m_requestComposed) {
+        m_requestComposed = false;
+        putBackMessage();
+    }
+}
+
+void NymAccount::putBackMessage() {
+    if (m_setAside) {
+        m_setAside->restore(m_message);
+        m_setAside.reset();
+    }
+}
+
 bool NymAccount::ComposeAccountRequest() {
     // A run beside another PGP run would share its key ring and temp files.
     if (!ready()) {
@@ -131,6 +175,7 @@ bool NymAccount::ComposeAccountRequest() {
         before.restore(m_message);
         return false;
     }
+    m_requestComposed = true;
     return true;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/state/MessageSnapshot.h"
+
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace nimbrel {
 
@@ -32,6 +35,17 @@ class NymAccount : public QObject {
     Q_OBJECT
   public:
     explicit NymAccount(const NymAccountServices& services, QObject* parent = nullptr);
+
+    // The wizard composes its request from an empty message, so that nothing of the user's own
+    // message ends up in the reply block. A message already in the window is set aside, after
+    // the user agreed; false when the user would rather keep it (the wizard does not start).
+    bool SetAsideMessage();
+    // The wizard was cancelled: the set-aside message comes back, unless the request has
+    // already been composed (it is then the window's message until it has been sent).
+    void WizardCancelled();
+    // A message has been sent: when it was the composed request, the set-aside message comes
+    // back.
+    void MessageSent();
 
     // Step 1: keeps both names and stores them under "NYMSRV"; false (after telling the user)
     // when the nym is empty, in which case nothing is stored.
@@ -66,6 +80,7 @@ class NymAccount : public QObject {
     class ComposingScope;
     void addServerKey();
     void composeRequestLines();
+    void putBackMessage();
 
     AppState& m_state;
     MessageModel& m_message;
@@ -76,6 +91,8 @@ class NymAccount : public QObject {
     PgpDriver& m_pgp;
     MessageEncryptor& m_encryptor;
     bool m_composing = false;
+    std::optional<MessageSnapshot> m_setAside;
+    bool m_requestComposed = false;
 };
 
 }  // namespace nimbrel

@@ -52,11 +52,20 @@ void ApplyPgpOptions(const PgpOptionsFields& fields, const PgpOptionsFields& ope
 
     state.ViaCryptFlag = fields.viaCrypt ? True : QStringLiteral("false");
     settings.WriteSetting(Section, QStringLiteral("ViaCrypt"), state.ViaCryptFlag);
+    ApplyViaCryptToPgpMenu(state, message);
+}
+
+void ApplyViaCryptToPgpMenu(AppState& state, MessageModel& message) {
+    const bool viaCrypt = state.ViaCryptFlag == True;
     for (const QString& item : {QStringLiteral("PGPMin"), QStringLiteral("PGPClose")}) {
-        message.setEnabled(item, !fields.viaCrypt);
-        if (fields.viaCrypt) {
+        message.setEnabled(item, !viaCrypt);
+        if (viaCrypt) {
             message.setChecked(item, false);
         }
+    }
+    if (viaCrypt) {
+        state.PgpWindowStyle = 1;
+        state.PifName = QStringLiteral("nmpgp.pif");
     }
 }
 

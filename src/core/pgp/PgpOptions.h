@@ -29,10 +29,15 @@ QString UnquotedKeyId(const QString& ownKeyId);
 
 // OK of the PGP options dialog. Writes "PGPPath" and "KeyID" when they differ from what was
 // shown on opening, "PGPTempFile" when it differs from PgpTempFile and again on a first run
-// (cancelDisabled), "ViaCrypt" always; then sets the state of "Run PGP minimized" and
-// "Auto-close PGP", which ViaCrypt's program has no use for.
+// (cancelDisabled), "ViaCrypt" always; then applies ViaCrypt to the PGP menu.
 void ApplyPgpOptions(const PgpOptionsFields& fields, const PgpOptionsFields& opening,
                      bool cancelDisabled, AppState& state, SettingsStore& settings,
                      MessageModel& message);
+
+// "Run PGP minimized" and "Auto-close PGP" choose the DOS launcher's window; ViaCrypt's program
+// has no use for them. With ViaCryptFlag "true" both are unchecked and greyed and their values
+// (PgpWindowStyle, PifName) go back to normal and "nmpgp.pif", so no run is minimised or closed
+// behind an unchecked item; otherwise both are enabled, their check marks kept.
+void ApplyViaCryptToPgpMenu(AppState& state, MessageModel& message);
 
 }  // namespace nimbrel

@@ -92,7 +92,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       m_prompts(services.prompts),
       m_help(services.help),
       m_dialogs(services.dialogs),
-      m_commands(services.state, *this),
+      m_commands(services.state, *this, services.prompts),
       m_files(services.state, *this, services.prompts),
       m_editing(services.state, *this, services.clipboard, services.prompts) {
     setObjectName(QStringLiteral("Form1"));

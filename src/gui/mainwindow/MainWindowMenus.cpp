@@ -156,9 +156,14 @@ void MainWindow::applyBusyStates() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The menu's Ctrl shortcuts win over the text fields' own key bindings (Ctrl+A, ...).
+    // The menu's Ctrl shortcuts win over the text fields' own key bindings, except Select all:
+    // Ctrl+A in a text field selects its text as everywhere else, and "Append info to message"
+    // keeps the shortcut wherever the focus is outside the fields.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::SelectAll)) {
+            return QMainWindow::eventFilter(watched, event);
+        }
         if (m_menuShortcutKeys.contains(key->keyCombination().toCombined())) {
             event->ignore();
             return true;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QRect>
+#include <QScreen>
+#include <algorithm>
 
 #include "core/commands/MenuSettings.h"
 #include "gui/dialogs/MailOptionsDialog.h"
@@ -98,16 +101,31 @@ int MainWindowPlacement::heightTwips() const {
     return m_window.pixelsToTwips(m_window.height());
 }
 
+// A stored placement may come from a larger screen or a damaged file: the window is kept as
+// large as the screen at most, and entirely on it.
+QRect MainWindowPlacement::screenArea() const {
+    return m_window.screen()->availableGeometry();
+}
+
 void MainWindowPlacement::setTopLeftTwips(int top, int left) {
-    m_window.move(m_window.twipsToPixels(left), m_window.twipsToPixels(top));
+    const QRect area = screenArea();
+    const int x = std::clamp(m_window.twipsToPixels(left), area.left(),
+                             std::max(area.left(), area.right() + 1 - m_window.width()));
+    const int y = std::clamp(m_window.twipsToPixels(top), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - m_window.height()));
+    m_window.move(x, y);
 }
 
 void MainWindowPlacement::setWidthTwips(int width) {
-    m_window.resize(m_window.twipsToPixels(width), m_window.height());
+    const QRect area = screenArea();
+    m_window.resize(std::min(m_window.twipsToPixels(width), area.width()), m_window.height());
+    setTopLeftTwips(topTwips(), leftTwips());
 }
 
 void MainWindowPlacement::setHeightTwips(int height) {
-    m_window.resize(m_window.width(), m_window.twipsToPixels(height));
+    const QRect area = screenArea();
+    m_window.resize(m_window.width(), std::min(m_window.twipsToPixels(height), area.height()));
+    setTopLeftTwips(topTwips(), leftTwips());
 }
 
 WindowGeometry::State MainWindowPlacement::windowState() const {

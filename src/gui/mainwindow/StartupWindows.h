@@ -5,6 +5,7 @@
 #include "core/settings/WindowGeometry.h"
 
 #include <QObject>
+#include <QRect>
 #include <memory>
 
 class QWidget;
@@ -67,6 +68,8 @@ class MainWindowPlacement : public StartupWindow, public WindowGeometry {
     int leftTwips() const override;
 
   private:
+    QRect screenArea() const;
+
     MainWindow& m_window;
 };
 

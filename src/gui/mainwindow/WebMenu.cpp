@@ -8,9 +8,14 @@ namespace nimbrel {
 
 namespace {
 
+const QString SeparatorCaption = QStringLiteral("-");
+
+// A separator keeps no text: some styles draw a separator's text as a section heading, which
+// showed as a stray "-".
 void showCaption(QAction& item, const QString& caption) {
-    item.setText(caption);
-    item.setSeparator(caption == QLatin1String("-"));
+    const bool separator = caption == SeparatorCaption;
+    item.setSeparator(separator);
+    item.setText(separator ? QString() : caption);
 }
 
 }  // namespace
@@ -21,7 +26,10 @@ int WebMenu::webItemCount() const {
 
 QString WebMenu::webItemCaption(int index) const {
     const QAction* item = m_window.webItem(index);
-    return item != nullptr ? item->text() : QString();
+    if (item == nullptr) {
+        return {};
+    }
+    return item->isSeparator() ? SeparatorCaption : item->text();
 }
 
 void WebMenu::setWebItemCaption(int index, const QString& caption) {

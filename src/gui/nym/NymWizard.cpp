@@ -38,7 +38,9 @@ NymWizard::NymWizard(MainWindow& mainWindow, NymAccount& account)
 }
 
 void NymWizard::Start() {
-    open(NymStep::Intro);
+    if (m_account.SetAsideMessage()) {
+        open(NymStep::Intro);
+    }
 }
 
 void NymWizard::open(NymStep step) {

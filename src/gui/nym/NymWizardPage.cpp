@@ -1,5 +1,6 @@
 #include "gui/nym/NymWizardPage.h"
 
+#include "core/nym/NymAccount.h"
 #include "gui/mainwindow/MainWindow.h"
 
 #include <QCloseEvent>
@@ -80,6 +81,9 @@ void NymWizardPage::reject() {
 void NymWizardPage::closeEvent(QCloseEvent* event) {
     if (closable()) {
         event->accept();
+        if (!m_goingOn) {
+            m_wizard.account().WizardCancelled();
+        }
     } else {
         event->ignore();
     }
@@ -89,6 +93,7 @@ void NymWizardPage::onNextClicked() {
     if (!goOn()) {
         return;
     }
+    m_goingOn = true;
     if (m_following) {
         m_wizard.open(*m_following);
     }

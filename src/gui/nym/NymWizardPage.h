@@ -14,7 +14,7 @@ namespace nimbrel {
 
 // A window of the nym wizard: texts and boxes above a Next and a Cancel button. Next closes the
 // window and opens the following step when the step's own rule lets it go on; Cancel, Escape and
-// the window's close button end the wizard.
+// the window's close button end the wizard, which puts back the message it had set aside.
 // Controls (object name: role): Command1 next button, Command2 cancel button; each window's
 // own texts and boxes are listed with it.
 class NymWizardPage : public QDialog {
@@ -52,6 +52,7 @@ class NymWizardPage : public QDialog {
     void onNextClicked();
 
     std::optional<NymStep> m_following;
+    bool m_goingOn = false;  // closing after Next, not cancelling
     QVBoxLayout* m_layout = nullptr;
 };
 

@@ -3,10 +3,15 @@
 #include "platform/HelpFile.h"
 #include "platform/Prompts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -14,6 +19,9 @@ class HelpWindow : public QWidget {
   public:
     HelpWindow() {
         setObjectName(QStringLiteral("HelpWindow"));
+        // Help is no document of its own: it must not keep the program running once the main
+        // window has closed.
+        setAttribute(Qt::WA_QuitOnClose, false);
         resize(640, 420);
         auto* layout = new QHBoxLayout(this);
         m_topicList = new QListWidget(this);
@@ -46,12 +54,45 @@ class HelpWindow : public QWidget {
             m_topicList->setCurrentRow(static_cast<int>(wanted - m_file.topics().constData()));
             showRow(m_topicList->currentRow());
         }
+        showBesideTheActiveWindow();
+    }
+
+  protected:
+    // Escape closes help, as it closes the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+  private:
+    // Help asked for from a modal dialog (Transfer Options, Web Browser Options) would be
+    // blocked behind it like every other window; it is shown modal itself then, over the
+    // dialog, and usable until Escape or its close button returns to the dialog. Each opening
+    // also puts it wholly on the screen of the window it was asked from.
+    void showBesideTheActiveWindow() {
+        const QWidget* modal = QApplication::activeModalWidget();
+        const Qt::WindowModality modality =
+            modal != nullptr && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+        if (windowModality() != modality) {
+            hide();  // the modality of a shown window cannot change
+            setWindowModality(modality);
+        }
+        const QWidget* from = modal != nullptr ? modal : QApplication::activeWindow();
+        QScreen* screen = from != nullptr ? from->screen() : QGuiApplication::primaryScreen();
+        if (!isVisible() && screen != nullptr) {
+            const QRect area = screen->availableGeometry();
+            // Room is left for the window manager's frame and title bar.
+            resize(std::min(width(), area.width() - 20), std::min(height(), area.height() - 60));
+            move(area.center() - rect().center());
+        }
         show();
         raise();
         activateWindow();
     }
 
-  private:
     void showRow(int row) {
         if (row >= 0 && row < m_file.topics().size()) {
             m_text->setPlainText(m_file.topics().at(row).text);

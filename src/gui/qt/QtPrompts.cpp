@@ -2,6 +2,7 @@
 
 #include "platform/EventWait.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -71,6 +72,15 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request) {
     }
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+}
+
+// The window a closed box belonged to is the one the next keystrokes go to, never the main
+// window behind it.
+void restoreFocus(QWidget* window) {
+    if (window != nullptr && window->isVisible()) {
+        window->activateWindow();
+    }
 }
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request,
@@ -83,7 +93,9 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     configure(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    restoreFocus(parent);
+    if (!accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
@@ -122,15 +134,30 @@ QStringList qtFileFilters(const QString& filter) {
     return filters;
 }
 
+QWidget* QtPrompts::owner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    // A box over a window not yet on the screen (the first-run box during start-up) would open
+    // at that window's corner; without a parent it is centred on the screen.
+    return m_parent != nullptr && m_parent->isVisible() ? m_parent : nullptr;
+}
+
 PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
                                    PromptButtons buttons) {
     if (programEnding()) {
         return answerWhileEnding(buttons);
     }
-    QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), m_parent);
+    QWidget* window = owner();
+    QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), window);
     // Texts may quote a server or a file: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
-    return answerOf(box.exec());
+    const int answer = box.exec();
+    restoreFocus(window);
+    return answerOf(answer);
 }
 
 std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString& title,
@@ -139,9 +166,10 @@ std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString&
         return std::nullopt;
     }
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(m_parent, title, prompt,
-                              masked ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
+    QWidget* window = owner();
+    const QString text = QInputDialog::getText(
+        window, title, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
+    restoreFocus(window);
     if (!ok) {
         return std::nullopt;
     }
@@ -149,11 +177,11 @@ std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString&
 }
 
 std::optional<QString> QtPrompts::openFileName(const FileDialogRequest& request) {
-    return runFileDialog(m_parent, request, QFileDialog::AcceptOpen);
+    return runFileDialog(owner(), request, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> QtPrompts::saveFileName(const FileDialogRequest& request) {
-    return runFileDialog(m_parent, request, QFileDialog::AcceptSave);
+    return runFileDialog(owner(), request, QFileDialog::AcceptSave);
 }
 
 }  // namespace nimbrel

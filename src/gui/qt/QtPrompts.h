@@ -6,7 +6,10 @@ class QWidget;
 
 namespace nimbrel {
 
-// Prompts shown as real modal boxes and file dialogs over the given parent window.
+// Prompts shown as real modal boxes and file dialogs. Each belongs to the window the user is
+// working in (a dialog open over the main window, a nym wizard step), so that closing it gives
+// that window the focus back; the given parent window serves when none of the program's windows
+// is active.
 class QtPrompts : public Prompts {
   public:
     explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
@@ -20,6 +23,8 @@ class QtPrompts : public Prompts {
     std::optional<QString> saveFileName(const FileDialogRequest& request) override;
 
   private:
+    QWidget* owner() const;
+
     QWidget* m_parent;
 };
 

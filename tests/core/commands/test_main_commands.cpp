@@ -6,6 +6,7 @@
 #include "core/state/ProgramConstants.h"
 #include "tests/support/ScriptedEncryptor.h"
 #include "tests/support/ScriptedEngineDialogs.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QTest>
 
@@ -44,7 +45,8 @@ class TestMainCommands : public QObject {
     void init() {
         m_state = AppState{};
         m_message = std::make_unique<PlainMessage>();
-        m_commands = std::make_unique<MainCommands>(m_state, *m_message);
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_commands = std::make_unique<MainCommands>(m_state, *m_message, *m_prompts);
     }
 
     void remailerTypeResetsNewsRoute_data() {
@@ -175,6 +177,37 @@ class TestMainCommands : public QObject {
         QVERIFY(m_message->isChecked(QStringLiteral("RemailersCP")));
     }
 
+    // Clearing cannot be undone: it asks first when something would be lost, and No keeps it.
+    void clearingAsksFirst_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("message") << false << u"body\r\n"_s << u"kept"_s << true;
+        QTest::newRow("empty message") << false << QString() << u"kept"_s << false;
+        QTest::newRow("all, only a field filled") << true << QString() << u"subject"_s << true;
+        QTest::newRow("all, nothing filled") << true << QString() << QString() << false;
+    }
+
+    void clearingAsksFirst() {
+        QFETCH(bool, all);
+        QFETCH(QString, body);
+        QFETCH(QString, subject);
+        QFETCH(bool, asked);
+        m_message->setBodyText(body);
+        m_message->setHeaderText(2, subject);
+        m_prompts->messageAnswers.enqueue(PromptAnswer::No);
+
+        all ? m_commands->ClearAll() : m_commands->ClearMessage();
+
+        QCOMPARE(m_prompts->records.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(m_prompts->records.first().buttons, PromptButtons::YesNo);
+        }
+        QCOMPARE(m_message->bodyText(), body);
+        QCOMPARE(m_message->headerText(2), subject);
+    }
+
     void nymTemplates_data() {
         QTest::addColumn<bool>("passwordTemplate");
         QTest::addColumn<QString>("expectedTop");
@@ -253,6 +286,7 @@ class TestMainCommands : public QObject {
   private:
     AppState m_state;
     std::unique_ptr<PlainMessage> m_message;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<MainCommands> m_commands;
 };
 

@@ -101,6 +101,8 @@ class TestMessageFiles : public QObject {
         QTest::newRow("missing file") << false;
     }
 
+    // A cancelled dialog and an unreadable import end silently; an export that was not
+    // written says so, since nothing else would show that the file is missing.
     void cancelAndUnreadableEndSilently() {
         QFETCH(bool, cancel);
         m_message->setBodyText(QStringLiteral("kept"));
@@ -168,6 +170,7 @@ class TestMessageFiles : public QObject {
         QCOMPARE(m_prompts->records.at(0).kind, ScriptedPrompts::Kind::SaveFile);
         QCOMPARE(m_prompts->records.at(0).file.title, QStringLiteral("Save message as"));
         QVERIFY(m_prompts->records.at(0).file.confirmOverwrite);
+        QCOMPARE(m_prompts->records.at(0).file.defaultSuffix, QStringLiteral("txt"));
 
         m_prompts->fileAnswers.enqueue(path);
         m_files->ImportMessage();

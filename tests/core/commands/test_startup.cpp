@@ -111,6 +111,8 @@ class TestStartup : public QObject {
     void loadErrorNamesTheStage();
     void windowPlacement_data();
     void windowPlacement();
+    void viaCryptMenuAndValuesAgree_data();
+    void viaCryptMenuAndValuesAgree();
     void addressBookHeaderAndSignatureAreRead();
     void splashWaitKeepsEventsFlowing();
     void smtpLogIsEmptiedAtStart();
@@ -431,6 +433,11 @@ void TestStartup::windowPlacement_data() {
                                         << QList<int>{15, 30, 12000, 9000};
     QTest::newRow("only wider") << QByteArray("Width=9000\nHeight=6345\n")
                                 << QList<int>{0, 0, 9000, DesignHeight};
+    // Values beyond any screen are held to a size the window can still be put on the screen
+    // from, rather than overflowing.
+    QTest::newRow("beyond any screen")
+        << QByteArray("Top=99999999999\nLeft=-99999999999\nWidth=99999999\nHeight=99999999999\n")
+        << QList<int>{1000000, -1000000, 1000000, 1000000};
 }
 
 void TestStartup::windowPlacement() {
@@ -440,6 +447,33 @@ void TestStartup::windowPlacement() {
                   "[PGP Info]\nKeyID=Start Test\n[Mailer Info]\nEmailer=Compose\n");
     QVERIFY(run());
     QCOMPARE((QList<int>{m_window.top, m_window.left, m_window.width, m_window.height}), placed);
+}
+
+void TestStartup::viaCryptMenuAndValuesAgree_data() {
+    QTest::addColumn<QByteArray>("viaCrypt");
+    QTest::addColumn<bool>("itemsEnabled");
+    QTest::addColumn<int>("windowStyle");
+    QTest::addColumn<QString>("pifName");
+    QTest::newRow("ViaCrypt") << QByteArray("true") << false << 1 << QStringLiteral("nmpgp.pif");
+    QTest::newRow("DOS PGP") << QByteArray("false") << true << 2 << QStringLiteral("nmpgpx.pif");
+}
+
+// The stored "Run PGP minimized" and "Auto-close PGP" must not stay in force behind greyed,
+// unchecked items when ViaCrypt is in use.
+void TestStartup::viaCryptMenuAndValuesAgree() {
+    QFETCH(QByteArray, viaCrypt);
+    QFETCH(bool, itemsEnabled);
+    QFETCH(int, windowStyle);
+    QFETCH(QString, pifName);
+    writeSettings("[PGP Info]\nKeyID=Start Test\nViaCrypt=" + viaCrypt +
+                  "\nPGPMin=true\nPGPClose=true\n[Mailer Info]\nEmailer=Compose\n");
+    QVERIFY(run());
+    for (const QString& item : {QStringLiteral("PGPMin"), QStringLiteral("PGPClose")}) {
+        QCOMPARE(m_message->isEnabled(item), itemsEnabled);
+        QCOMPARE(m_message->isChecked(item), itemsEnabled);
+    }
+    QCOMPARE(m_state->PgpWindowStyle, windowStyle);
+    QCOMPARE(m_state->PifName, pifName);
 }
 
 void TestStartup::addressBookHeaderAndSignatureAreRead() {

@@ -11,8 +11,6 @@ class TestHeaderLabels : public QObject {
   private slots:
     void rowsFollowTheHeaderNames_data();
     void rowsFollowTheHeaderNames();
-    void viaCryptDisablesTheWindowOptions_data();
-    void viaCryptDisablesTheWindowOptions();
 };
 
 void TestHeaderLabels::rowsFollowTheHeaderNames_data() {
@@ -52,33 +50,6 @@ void TestHeaderLabels::rowsFollowTheHeaderNames() {
     if (names.at(0).isEmpty()) {
         QCOMPARE(message.headerCaption(1), designCaption);
     }
-}
-
-void TestHeaderLabels::viaCryptDisablesTheWindowOptions_data() {
-    QTest::addColumn<QString>("viaCrypt");
-    QTest::addColumn<bool>("enabledAfter");
-    QTest::newRow("true") << QStringLiteral("true") << false;
-    QTest::newRow("false") << QStringLiteral("false") << true;
-    QTest::newRow("empty") << QString() << true;
-    QTest::newRow("capital") << QStringLiteral("True") << true;
-}
-
-void TestHeaderLabels::viaCryptDisablesTheWindowOptions() {
-    QFETCH(QString, viaCrypt);
-    QFETCH(bool, enabledAfter);
-    AppState state;
-    state.ViaCryptFlag = viaCrypt;
-    PlainMessage message;
-    message.setEnabled(QStringLiteral("PGPMin"), true);
-    message.setEnabled(QStringLiteral("PGPClose"), true);
-    message.setChecked(QStringLiteral("PGPMin"), true);
-
-    ApplyHeaderLabels(message, state);
-
-    QCOMPARE(message.isEnabled(QStringLiteral("PGPMin")), enabledAfter);
-    QCOMPARE(message.isEnabled(QStringLiteral("PGPClose")), enabledAfter);
-    // Only the enabled state is touched here; the check mark stays.
-    QVERIFY(message.isChecked(QStringLiteral("PGPMin")));
 }
 
 QTEST_GUILESS_MAIN(TestHeaderLabels)

@@ -677,6 +677,8 @@ void TestSmtpClient::silentServerAsksWhetherToWait() {
     QVERIFY(d.server.connectionEnded);
     QVERIFY(!d.client->Timer1().isActive());
     QVERIFY(!d.message.statusHistory.contains(SentText));
+    // The stopped dialogue's progress does not linger on the status line.
+    QCOMPARE(d.message.statusText(), QStringLiteral("Mail not sent."));
 }
 
 void TestSmtpClient::connectionTakenAway_data() {

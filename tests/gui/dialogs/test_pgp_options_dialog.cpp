@@ -178,12 +178,17 @@ void TestPgpOptions::viaCryptSetsTheWindowOptions() {
     PlainMessage message;
     message.setChecked(PgpMin, true);
     message.setChecked(PgpClose, true);
+    fixture.state.PgpWindowStyle = 2;
+    fixture.state.PifName = QStringLiteral("nmpgpx.pif");
 
     PgpOptionsDialog choose(fixture.state, fixture.settings, message);
     control<QCheckBox>(choose, "Check1")->setChecked(true);
     control<QPushButton>(choose, "Command2")->click();
     QVERIFY(!message.isEnabled(PgpMin) && !message.isEnabled(PgpClose));
     QVERIFY(!message.isChecked(PgpMin) && !message.isChecked(PgpClose));
+    // The values behind the unchecked items agree with them.
+    QCOMPARE(fixture.state.PgpWindowStyle, 1);
+    QCOMPARE(fixture.state.PifName, QStringLiteral("nmpgp.pif"));
 
     // Leaving ViaCrypt makes them available again with whatever check marks they have.
     message.setChecked(PgpClose, true);

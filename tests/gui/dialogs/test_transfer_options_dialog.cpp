@@ -69,6 +69,7 @@ class TestForm5TransferOptions : public QObject {
     void missingEmailTxtIsReported();
     void okWritesWhatChanged_data();
     void okWritesWhatChanged();
+    void noMailProgramKeepsTheUsualRows();
     void windowListHoldsTheTitledWindows();
     void windowListFailureLeavesTheListEmpty();
     void helpOpensTheTransferTopic();
@@ -219,6 +220,30 @@ void TestForm5TransferOptions::okWritesWhatChanged() {
             QCOMPARE(fixture.message.headerCaption(row), headers.at(row - 1));
         }
     }
+}
+
+// A first run where the user chooses no mail program must still end with To: and Subject:.
+void TestForm5TransferOptions::noMailProgramKeepsTheUsualRows() {
+    TransferOptionsFixture fixture;
+    AppState& state = fixture.settings.state;
+    state.MailerWindowTitle.clear();
+    state.MailHeader1.clear();
+    state.MailHeader2.clear();
+    const auto dialog = fixture.open();
+    dialog->show();
+    QCOMPARE(headerTexts(*dialog), QStringList(6));
+
+    control<QPushButton>(*dialog, "Command1")->click();
+
+    const QStringList usual{QStringLiteral("To:"), QStringLiteral("Subject:"),
+                            QStringLiteral("CC:"), QStringLiteral("BCC:")};
+    for (int row = 1; row <= 6; ++row) {
+        const QString expected = row <= 4 ? usual.at(row - 1) : QString();
+        QCOMPARE(state.mailHeader(row), expected);
+        QCOMPARE(fixture.message.headerVisible(row), row <= 4);
+    }
+    QCOMPARE(fixture.message.headerCaption(1), QStringLiteral("To:"));
+    QVERIFY(fixture.settings.storedKeys().contains(QStringLiteral("Mailer Info/Header1=To:")));
 }
 
 void TestForm5TransferOptions::windowListHoldsTheTitledWindows() {

@@ -5,6 +5,7 @@
 #include "core/state/AppState.h"
 #include "core/state/ProgramConstants.h"
 #include "gui/mainwindow/MainWindow.h"
+#include "gui/mainwindow/StartupWindows.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "tests/support/CompleteBuildCases.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -40,6 +42,35 @@ class TestForm1Commands : public QObject {
     }
 
     void cleanup() { m_bench.reset(); }
+
+    // A placement stored on a larger screen, or damaged, still opens the window on this one.
+    void storedPlacementStaysOnTheScreen_data() {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("far right and below") << 1000000 << 1000000 << 9000 << 7100;
+        QTest::newRow("far left and above") << -1000000 << -1000000 << 9000 << 7100;
+        QTest::newRow("larger than the screen") << 0 << 0 << 1000000 << 1000000;
+    }
+
+    void storedPlacementStaysOnTheScreen() {
+        QFETCH(int, top);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        MainWindow& window = m_bench->window;
+        MainWindowPlacement placement(window);
+        placement.setTopLeftTwips(top, left);
+        placement.setWidthTwips(width);
+        placement.setHeightTwips(height);
+        const QRect area = window.screen()->availableGeometry();
+        QVERIFY2(area.contains(window.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(window.x())
+                                                                  .arg(window.y())
+                                                                  .arg(window.width())
+                                                                  .arg(window.height())));
+    }
 
     void controlsHaveTheirDesign_data() {
         QTest::addColumn<QString>("name");

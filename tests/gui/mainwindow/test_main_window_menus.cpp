@@ -13,8 +13,10 @@
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace nimbrel;
@@ -229,6 +231,33 @@ class TestForm1Menus : public QObject {
         m_clipboard.setText(QStringLiteral("pasted by the menu"));
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(m_window->headerText(row), QStringLiteral("pasted by the menu"));
+    }
+
+    // Ctrl+A selects all in a text field, as everywhere else; outside the fields it is still
+    // "Append info to message".
+    void selectAllInTextFields() {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        int appended = 0;
+        connect(m_window->menuAction(QStringLiteral("ReamilerAppend")), &QAction::triggered, this,
+                [&appended] { ++appended; });
+        auto* body = m_window->findChild<QPlainTextEdit*>(QStringLiteral("Text5"));
+        m_window->setBodyText(QStringLiteral("two\r\nlines\r\n"));
+        body->setFocus();
+        QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(body->textCursor().selectedText().size(), body->toPlainText().size());
+        auto* subject = m_window->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        m_window->setHeaderVisible(2, true);
+        m_window->setHeaderText(2, QStringLiteral("subject"));
+        subject->setFocus();
+        QTest::keyClick(subject, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(subject->selectedText(), QStringLiteral("subject"));
+        QCOMPARE(appended, 0);
+
+        auto* selector = m_window->findChild<QWidget*>(QStringLiteral("Combo1"));
+        selector->setFocus();
+        QTest::keyClick(selector, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(appended, 1);
     }
 
   private:

@@ -59,9 +59,11 @@ class TestForm1Web : public QObject {
         QCOMPARE(m_window->webItemCount(), 3);
         QStringList shown;
         for (QAction* item : m_window->menuAction(u"WebMenu"_s)->menu()->actions()) {
-            shown.append(item->isSeparator() ? u"-"_s : item->text());
+            // A separator carries no text, which some styles would draw as a heading.
+            shown.append(item->isSeparator() ? u"separator "_s + item->text() : item->text());
         }
-        QCOMPARE(shown, (QStringList{u"&Options..."_s, u"&GnuPG"_s, u"-"_s, u"&Search"_s}));
+        QCOMPARE(shown,
+                 (QStringList{u"&Options..."_s, u"&GnuPG"_s, u"separator "_s, u"&Search"_s}));
         QCOMPARE(m_window->webItem(1), m_window->menuAction(u"Web1"_s));
         QVERIFY(m_window->webItem(1)->isVisible());
     }

@@ -109,6 +109,7 @@ class TestNymWizard : public QObject {
     void emptyNymKeepsStepOne();
     void requestFromTheMainWindow();
     void nextWaitsForOtherPgpRuns();
+    void keepingTheMessageDoesNotStart();
     void cancelEndsTheWizard_data();
     void cancelEndsTheWizard();
     void standsBesideTheMainWindowOnWideScreens_data();
@@ -162,6 +163,7 @@ void TestNymWizard::stepsOpenInOrder() {
 
 void TestNymWizard::emptyNymKeepsStepOne() {
     Fixture f;
+    f.window.setBodyText(QString());  // nothing to set aside, so no question
     QDialog* step1 = walkTo(f, "Form18");
     QVERIFY(step1 != nullptr);
     control<QLineEdit>(*step1, "Text1")->setText(u"John Doe"_s);
@@ -214,9 +216,15 @@ void TestNymWizard::requestFromTheMainWindow() {
              ScriptedEncryptor::armoured(server, u"From: jdoe@"_s + NymServerHost() + CRLF +
                                                      u"New-Password: not my PGP one"_s + CRLF +
                                                      u"Reply-Block:"_s + CRLF + u"::"_s + CRLF +
-                                                     u"Anon-To: "_s + R + CRLF + CRLF + Body));
+                                                     u"Anon-To: "_s + R + CRLF + CRLF));
     QCOMPARE(shownWizardWindows(), QStringList{});
     QVERIFY(!f.settingsFile().contains(u"not my PGP one"_s));
+
+    // The user's own message was set aside when the wizard started, and comes back once the
+    // request has gone out.
+    QCOMPARE(f.pgp.prompts.records.first().buttons, PromptButtons::YesNo);
+    emit f.parts.smtp.mailSent();
+    QCOMPARE(f.window.bodyText(), Body);
 }
 
 void TestNymWizard::nextWaitsForOtherPgpRuns() {
@@ -236,6 +244,23 @@ void TestNymWizard::nextWaitsForOtherPgpRuns() {
     QVERIFY(control<QPushButton>(*step5, "Command1")->isEnabled());
 }
 
+void TestNymWizard::keepingTheMessageDoesNotStart() {
+    Fixture f;
+    f.pgp.prompts.messageAnswers.enqueue(PromptAnswer::No);
+
+    f.window.menuAction(u"TransferNym"_s)->trigger();
+
+    QCOMPARE(shownWizardWindows(), QStringList{});
+    QCOMPARE(f.window.bodyText(), Body);
+
+    // With an empty message nothing is asked.
+    f.window.setBodyText(QString());
+    f.window.menuAction(u"TransferNym"_s)->trigger();
+    QCOMPARE(shownWizardWindows(), QStringList{u"Form4"_s});
+    QCOMPARE(f.pgp.prompts.records.size(), 1);
+    press(shown("Form4"), "Command2");
+}
+
 void TestNymWizard::cancelEndsTheWizard_data() {
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("how");
@@ -252,6 +277,8 @@ void TestNymWizard::cancelEndsTheWizard() {
     f.window.setToText(R);
     QDialog* window = walkTo(f, step.toLatin1().constData());
     QVERIFY(window != nullptr);
+    // The wizard works on an empty message meanwhile.
+    QCOMPARE(f.window.bodyText(), QString());
     if (how == u"Cancel"_s) {
         press(window, "Command2");
     } else if (how == u"Escape"_s) {

@@ -3,11 +3,15 @@
 #include "gui/qt/QtHelpViewer.h"
 #include "platform/HelpFile.h"
 
+#include <QDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 using namespace nimbrel;
 
@@ -113,6 +117,38 @@ class TestHelpFile : public QObject {
         viewer.showHelp(QStringLiteral("/nonexistent/NIMBREL.HLP"), HelpCommand::Contents);
         QVERIFY(text->toPlainText().contains(QStringLiteral("could not be opened")));
         QCOMPARE(topics->count(), 0);
+    }
+
+    // Help opened from a modal dialog is usable beside it, opens on the screen, closes with
+    // Escape and does not keep the program alive once the main window has closed.
+    void helpBesideAModalDialog() {
+        QWidget mainWindow;
+        mainWindow.show();
+        QtHelpViewer viewer;
+        QDialog dialog(&mainWindow);
+        QWindow* topModal = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            viewer.showHelp(shippedHelpFile(), HelpCommand::Context, 5);
+            topModal = QGuiApplication::modalWindow();
+            dialog.reject();
+        });
+        dialog.exec();
+        QWidget* help = viewer.window();
+        QVERIFY(help != nullptr);
+        QCOMPARE(topModal, help->windowHandle());
+        QVERIFY(help->screen()->availableGeometry().contains(help->geometry()));
+
+        QTest::keyClick(help, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+
+        viewer.showHelp(shippedHelpFile(), HelpCommand::Contents);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowModality(), Qt::NonModal);
+        // Closing the main window ends the program's event loop although help is still open;
+        // the guard would end it with 1 otherwise.
+        QTimer::singleShot(0, &mainWindow, &QWidget::close);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
   private:
