@@ -124,7 +124,7 @@ bool Run::load() {
 }
 
 bool Run::applyOptions() {
-    MainCommands commands(m_state, m_message);
+    MainCommands commands(m_state, m_message, m_prompts);
     if (m_options.remailerType) {
         commands.ChooseRemailerType(*m_options.remailerType);
     }
