@@ -92,6 +92,7 @@ class TestE2eSend : public QObject {
     void cleanup();
     void cleanupTestCase();
     void encryptedForRemailerArrivesAndDecrypts();
+    void pgpMenuCommandsRun();
 
   private:
     void makeKeys();
@@ -103,6 +104,9 @@ class TestE2eSend : public QObject {
     void press(const QStringList& keys);
     void type(const QString& text);
     void appendInfoAndWaitForPgp();
+    void pressAndWaitForPgp(const QStringList& keys);
+    // The titles of the program's message boxes ("Nimbrel") now on the screen.
+    QString messageBoxWindows();
     bool takeScreenshot();
     QProcessEnvironment programEnvironment() const;
 
@@ -259,22 +263,27 @@ void TestE2eSend::type(const QString& text) {
     QVERIFY2(typed.exitCode == 0, typed.errors.constData());
 }
 
-// Ctrl+A runs "Append info to message"; its encryption is over once PGP has come and gone: from
-// the moment the plaintext file is written until the program deletes PGP's output, at least one
-// of the two files exists (PGP writes its output before it wipes the input).
+// Ctrl+A runs "Append info to message".
 void TestE2eSend::appendInfoAndWaitForPgp() {
+    pressAndWaitForPgp({u"ctrl+a"_s});
+}
+
+// A command's PGP run is over once PGP has come and gone: from the moment the plaintext file is
+// written until the program deletes PGP's output, at least one of the two files exists (PGP
+// writes its output before it wipes the input).
+void TestE2eSend::pressAndWaitForPgp(const QStringList& keys) {
     const QDir pgpDirectory(m_home);
     const QString plaintext = pgpDirectory.filePath(TempFileBase + u".out"_s);
     const QString armoured = pgpDirectory.filePath(TempFileBase + u".asc"_s);
     QFileSystemWatcher watcher({m_home});
     bool changed = false;
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&changed] { changed = true; });
-    press({u"ctrl+a"_s});
+    press(keys);
     EventWait encrypted(
         [&] { return changed && !QFile::exists(plaintext) && !QFile::exists(armoured); });
     encrypted.wakeOn(&watcher, &QFileSystemWatcher::directoryChanged);
     QVERIFY2(encrypted.run(QDeadlineTimer(std::chrono::seconds(60))),
-             "the PGP run of \"Append info to message\" did not finish");
+             qPrintable(u"the PGP run of "_s + keys.join(u' ') + u" did not finish"_s));
 }
 
 bool TestE2eSend::takeScreenshot() {
@@ -354,8 +363,9 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
                       body.mid(layer.size(), armourEndAt + armourEnd.size() - layer.size())));
     QByteArray plaintext;
     QCOMPARE(m_remailerKeys.gpg({u"--decrypt"_s, armourFile}, &plaintext), 0);
-    const QString expected = u":: \r\nRequest-Remailing-To: "_s + Recipient + u"\r\n\r\n"_s +
-                             BodyLines.join(u"\r\n"_s) + u"\r\n"_s;
+    // Encrypted in text mode: the remailer's gpg writes the lines with its own line ends.
+    const QString expected = u":: \nRequest-Remailing-To: "_s + Recipient + u"\n\n"_s +
+                             BodyLines.join(u"\n"_s) + u"\n"_s;
     QCOMPARE(QString::fromUtf8(plaintext), expected);
     QVERIFY2(m_userKeys.gpg({u"--decrypt"_s, armourFile}) != 0,
              "the sender's ring could open a message meant for the remailer");
@@ -370,6 +380,42 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QVERIFY2(takeScreenshot(), "no picture of the screen");
 
     // File > Exit ends the program normally.
+    press({u"alt+f"_s, u"x"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
+                              "E&xit did not end the program", 20000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+QString TestE2eSend::messageBoxWindows() {
+    return QString::fromLatin1(
+        xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel$"_s}).output.trimmed());
+}
+
+// The PGP menu's own commands, chosen with the keyboard in the running program: each runs PGP
+// and leaves no box behind, and the program ends normally afterwards.
+void TestE2eSend::pgpMenuCommandsRun() {
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    type(RemailerAddress);
+    // From To: past the other header rows, the selector and the two buttons to the body.
+    press(QStringList(7, u"Tab"_s));
+    type(BodyLines.first());
+    // PGP > Encrypt message, then PGP > Add key from message on the armoured text (which holds
+    // no key: the run fails quietly, as the key commands do).
+    pressAndWaitForPgp({u"alt+p"_s, u"e"_s});
+    QVERIFY2(messageBoxWindows().isEmpty(), "PGP > Encrypt message reported a failure");
+    // The key list is made again after the key run; the command is over when it is there.
+    const QString keyList = QDir(m_home).filePath(u"PUBKEYS.OUT"_s);
+    QFile::remove(keyList);
+    pressAndWaitForPgp({u"alt+p"_s, u"a"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(keyList).size() > 0,
+                              "PGP > Add key from message made no key list", 60000);
+    QVERIFY(messageBoxWindows().isEmpty());
+    QVERIFY(m_program->state() == QProcess::Running);
+
     press({u"alt+f"_s, u"x"_s});
     QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
                               "E&xit did not end the program", 20000);

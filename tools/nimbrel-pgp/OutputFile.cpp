@@ -22,6 +22,15 @@ namespace {
                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists() &&
+           first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+}  // namespace
+
 bool writeAll(int fd, const QByteArray& data) {
     qsizetype written = 0;
     while (written < data.size()) {
@@ -37,15 +46,6 @@ bool writeAll(int fd, const QByteArray& data) {
     }
     return true;
 }
-
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() &&
-           first.canonicalFilePath() == second.canonicalFilePath();
-}
-
-}  // namespace
 
 QByteArray readInputFile(const QString& path) {
     QFile file(path);

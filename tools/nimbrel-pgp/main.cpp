@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <exception>
 
-#include <gpgme++/engineinfo.h>
 #include <gpgme++/global.h>
 #include <gpgme.h>
 
@@ -34,14 +33,14 @@ QString usageText() {
 int run(const PgpCommand& command) {
     switch (command.operation) {
         case PgpOperation::Usage:
-            throw PgpFailure(usageText(), PgpFailure::UsageError);
+            Terminal::note(usageText());
+            return PgpFailure::UsageError;
         case PgpOperation::Help:
             Terminal::say(usageText());
             return 0;
         default:
             break;
     }
-    throwIfFailed(GpgME::checkEngine(GpgME::OpenPGP), QStringLiteral("GnuPG cannot be used"));
     Session session(command.batchMode || batchRequestedByEnvironment());
     switch (command.operation) {
         case PgpOperation::EncryptOrSign:
@@ -77,11 +76,10 @@ int main(int argc, char** argv) {
         GpgME::initializeLibrary();
         return run(parseCommandLine(arguments));
     } catch (const PgpFailure& failure) {
-        Terminal::note(failure.message());
+        Terminal::diagnose(failure.message());
         return failure.exitCode();
     } catch (const std::exception& failure) {
-        Terminal::note(
-            QStringLiteral("nimbrel-pgp: %1").arg(QString::fromLocal8Bit(failure.what())));
+        Terminal::diagnose(QString::fromLocal8Bit(failure.what()));
         return PgpFailure::GeneralError;
     }
 }

@@ -8,6 +8,7 @@
 #include "core/mail/HeaderLabels.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
+#include "core/pgp/PgpFiles.h"
 #include "core/remailers/RemailerList.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
@@ -45,6 +46,9 @@ QStringList readLines(const QString& path) {
     return lines;
 }
 
+const QString LeftoverWipedNotice =
+    QStringLiteral("Plaintext left by an earlier PGP run was wiped.");
+
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -74,6 +78,10 @@ bool Startup::Run() {
         readNymTempFileAndWebInfo();
         readDataFiles();
         finishLayout();
+        // A run the program did not see to its end may have left the message's plaintext.
+        if (wipeLeftoverPlaintext(m_services.state)) {
+            m_services.message.setStatusText(LeftoverWipedNotice);
+        }
     } catch (const RuntimeFailure& failure) {
         reportLoadError(failure.description());
         return false;
