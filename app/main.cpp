@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     SystemChildProcessRunner children;
     PgpDriver pgp(state, mainWindow, engineDialogs, prompts, clipboard, children);
     X11WindowSystem windows;
-    MenuSettings menuSettings(state, mainWindow, settings);
+    MenuSettings menuSettings(state, mainWindow, settings, prompts);
     SmtpClient smtp(state, mainWindow, prompts);
     NymAccount nymAccount(
         {state, mainWindow, settings, prompts, engineDialogs, children, pgp, pgp});

@@ -57,7 +57,7 @@ void BM_FilterRemailerList(benchmark::State& bench) {
     for (std::size_t k = 0; k < optionItems.size(); ++k) {
         message.setChecked(QLatin1String(optionItems.at(k)), ((bench.range(0) >> k) & 1) != 0);
     }
-    for (auto _ : bench) {
+    for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         FilterRemailerList(message, stores);
         benchmark::DoNotOptimize(message.selectorItems().size());
     }

@@ -135,7 +135,7 @@ void BM_ChainOfFiveThroughDriver(benchmark::State& state) {
     app.ViaCryptFlag = QStringLiteral("false");
     app.RemailerType = CypherpunkType;
     PlainMessage message;
-    ScriptedEngineDialogs dialogs(app, &message);
+    ScriptedEngineDialogs dialogs(app);
     ScriptedPrompts prompts;
     MemoryClipboard clipboard;
     SystemChildProcessRunner runner;
@@ -154,7 +154,7 @@ void BM_ChainOfFiveThroughDriver(benchmark::State& state) {
     double directSeconds = 0;
     double launcherSeconds = 0;
     double cpuSeconds = 0;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         message.setToText(QStringLiteral("final@example.org"));
         message.setBodyText(body);
         message.clearSelector();
@@ -169,7 +169,7 @@ void BM_ChainOfFiveThroughDriver(benchmark::State& state) {
         const double cpuBefore = cpuSecondsOfThisProcess();
         wall.start();
         builder.BuildRemailerChain();
-        const double chainSeconds = wall.nsecsElapsed() / 1e9;
+        const double chainSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         cpuSeconds += cpuSecondsOfThisProcess() - cpuBefore;
         driverSeconds += chainSeconds;
         state.SetIterationTime(chainSeconds);
@@ -193,7 +193,7 @@ void BM_ChainOfFiveThroughDriver(benchmark::State& state) {
                 return;
             }
         }
-        directSeconds += wall.nsecsElapsed() / 1e9;
+        directSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
 
         // ... and through the launcher and the front end alone, which shows what the driver
         // itself adds.
@@ -207,7 +207,7 @@ void BM_ChainOfFiveThroughDriver(benchmark::State& state) {
                 return;
             }
         }
-        launcherSeconds += wall.nsecsElapsed() / 1e9;
+        launcherSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
     }
     state.counters["launcher_s"] =
         benchmark::Counter(launcherSeconds, benchmark::Counter::kAvgIterations);

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 QString megabyteBody() {
     QString body;
-    for (int line = 0; body.size() < 1024 * 1024; ++line) {
+    for (int line = 0; body.size() < qsizetype{1024} * 1024; ++line) {
         body += u"Line %1 of a long letter, filled up with text to a usual length."_s.arg(line);
         body += CRLF;
     }
@@ -74,7 +74,6 @@ double median(std::vector<double> values) {
 
 void BM_SmtpSendMegabyte(benchmark::State& state) {
     ScriptedSmtpServer server;
-    server.greetWithHeloReply();
     if (!server.listen()) {
         state.SkipWithError("the scripted server cannot listen");
         return;
@@ -94,30 +93,27 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
 
     std::vector<double> clientSeconds;
     std::vector<double> writerSeconds;
-    for (auto _ : state) {
-        const QList<QByteArray> helo = server.replies.value("HELO");
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         resetRecords(server);
         QElapsedTimer clock;
         clock.start();
         client.SendMail();
         const bool clientDone = waitForEnd(server);
-        const double clientTime = clock.nsecsElapsed() / 1e9;
+        const double clientTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         if (!clientDone || message.statusText() != u"Mail successfully sent."_s) {
             state.SkipWithError("the send did not succeed");
             return;
         }
         const QByteArray dialogue = server.received;
-        server.replies["HELO"] = helo;
 
         resetRecords(server);
         clock.restart();
         const bool writerDone = plainWrite(server, dialogue);
-        const double writerTime = clock.nsecsElapsed() / 1e9;
+        const double writerTime = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         if (!writerDone || server.received != dialogue) {
             state.SkipWithError("the plain writer's bytes did not arrive");
             return;
         }
-        server.replies["HELO"] = helo;
 
         state.SetIterationTime(clientTime);
         clientSeconds.push_back(clientTime);

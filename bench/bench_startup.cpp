@@ -14,7 +14,7 @@ namespace {
 void runToCompletion(benchmark::State& state, const QString& program, const QStringList& args) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -29,7 +29,7 @@ void runToCompletion(benchmark::State& state, const QString& program, const QStr
 
 // A home whose settings need no forced dialog: a user ID and a mail program are set.
 QString prepareHome(const QTemporaryDir& temp) {
-    const QString home = temp.filePath(QStringLiteral("home"));
+    QString home = temp.filePath(QStringLiteral("home"));
     QDir().mkpath(home);
     QFile ini(home + QStringLiteral("/NIMBREL.INI"));
     if (ini.open(QIODevice::WriteOnly)) {

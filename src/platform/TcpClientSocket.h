@@ -3,6 +3,7 @@
 #include "platform/FailureReport.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringDecoder>
@@ -81,6 +82,9 @@ class TcpClientSocket : public QObject {
     // Virtual so a test can stand in a socket that fails on demand.
     virtual void SendText(const QByteArray& text);
     qsizetype AcceptedByteCount() const { return m_acceptedByteCount; }
+
+    // The address of this end of the open connection.
+    QHostAddress LocalAddress() const { return m_socket.localAddress(); }
 
   signals:
     void TextArrived(const QString& text, bool lineComplete);

@@ -84,7 +84,7 @@ void TestNymGnupg::requestDecryptsForTheServer() {
     message.setSelectorText(u"none"_s);
     message.setToText(u"me@home.example"_s);
     message.setBodyText(u"Hello server."_s + CRLF);
-    ScriptedEngineDialogs dialogs(state, &message);
+    ScriptedEngineDialogs dialogs(state);
     ScriptedPrompts prompts;
     MemoryClipboard clipboard;
     SystemChildProcessRunner runner;

@@ -196,7 +196,7 @@ void TestPgpGnupg::init() {
     m_state->ViaCryptFlag = u"false"_s;
     m_state->OwnKeyId = u"\""_s + Alice + u"\""_s;
     m_message = std::make_unique<PlainMessage>();
-    m_dialogs = std::make_unique<ScriptedEngineDialogs>(*m_state, m_message.get());
+    m_dialogs = std::make_unique<ScriptedEngineDialogs>(*m_state);
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_driver = std::make_unique<PgpDriver>(*m_state, *m_message, *m_dialogs, *m_prompts,
                                            m_clipboard, m_runner);

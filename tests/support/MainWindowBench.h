@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/state/AppState.h"
-#include "tests/support/RecordingHelpViewer.h"
-#include "tests/support/MemoryClipboard.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/HelpViewer.h"
 #include "tests/support/MainWindowTestParts.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/PgpFixture.h"
+#include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 

@@ -42,7 +42,7 @@ struct MainWindowTestParts {
 
     explicit MainWindowTestParts(const Services& s)
         : settings(s.state, s.prompts),
-          menuSettings(s.state, s.window, settings),
+          menuSettings(s.state, s.window, settings, s.prompts),
           pgp(s.state, s.window, s.dialogs, s.prompts, s.clipboard, s.runner),
           encryptor(s.window),
           smtp(s.state, s.window, s.prompts),

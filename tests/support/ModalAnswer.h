@@ -17,7 +17,8 @@ class ModalAnswer : public QObject {
     using Answer = std::function<void(QDialog&)>;
 
     explicit ModalAnswer(Answer answer) : ModalAnswer(QList<Answer>{std::move(answer)}) {}
-    explicit ModalAnswer(const QList<Answer>& answers) : m_answers(answers) {
+    explicit ModalAnswer(const QList<Answer>& answers) {
+        m_answers.append(answers);
         qApp->installEventFilter(this);
     }
     ~ModalAnswer() override { qApp->removeEventFilter(this); }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/pgp/PgpDriver.h"
-#include "tests/support/MemoryClipboard.h"
 #include "core/pgp/PgpFiles.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
+#include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -38,7 +38,7 @@ struct PgpFixture {
     QString log;
     AppState state;
     PlainMessage message;
-    ScriptedEngineDialogs dialogs{state, &message};
+    ScriptedEngineDialogs dialogs{state};
     ScriptedPrompts prompts;
     MemoryClipboard clipboard;
     RecordingRunner runner;

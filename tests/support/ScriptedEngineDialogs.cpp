@@ -1,12 +1,10 @@
 #include "tests/support/ScriptedEngineDialogs.h"
 
 #include "core/state/AppState.h"
-#include "core/state/MessageModel.h"
 
 namespace nimbrel {
 
-ScriptedEngineDialogs::ScriptedEngineDialogs(AppState& state, MessageModel* message)
-    : m_state(state), m_message(message) {}
+ScriptedEngineDialogs::ScriptedEngineDialogs(AppState& state) : m_state(state) {}
 
 void ScriptedEngineDialogs::answer(QQueue<Answer>& queue, const Answer& cancel) {
     if (queue.isEmpty()) {
@@ -14,10 +12,6 @@ void ScriptedEngineDialogs::answer(QQueue<Answer>& queue, const Answer& cancel) 
     } else {
         queue.dequeue()();
     }
-}
-
-void ScriptedEngineDialogs::advancedOptionsCancelled() {
-    m_state.LatentTime = QStringLiteral("zip");
 }
 
 void ScriptedEngineDialogs::chainEditorCancelled() {
@@ -32,6 +26,7 @@ void ScriptedEngineDialogs::answerAdvancedOptions(const QString& latentTime,
                                                   const QString& cutmarks,
                                                   const QString& replacementSubject) {
     m_advancedOptions.enqueue([this, latentTime, cutmarks, replacementSubject] {
+        m_advancedOptionsAccepted = true;
         m_state.LatentTime = latentTime;
         m_state.Cutmarks = cutmarks;
         m_state.ReplacementSubject = replacementSubject;
@@ -39,7 +34,7 @@ void ScriptedEngineDialogs::answerAdvancedOptions(const QString& latentTime,
 }
 
 void ScriptedEngineDialogs::cancelAdvancedOptions() {
-    m_advancedOptions.enqueue([this] { advancedOptionsCancelled(); });
+    m_advancedOptions.enqueue([this] { m_advancedOptionsAccepted = false; });
 }
 
 void ScriptedEngineDialogs::answerChainEditor(const QStringList& entries) {
@@ -62,21 +57,18 @@ void ScriptedEngineDialogs::cancelKeyChooser() {
 }
 
 void ScriptedEngineDialogs::answerMultipleKeys(const QString& keyIds) {
-    m_multipleKeys.enqueue([this, keyIds] {
-        m_state.SelectedKeyIds = keyIds;
-        if (m_message != nullptr) {
-            m_message->setToText(keyIds);
-        }
-    });
+    m_multipleKeys.enqueue([this, keyIds] { m_state.SelectedKeyIds = keyIds; });
 }
 
 void ScriptedEngineDialogs::cancelMultipleKeys() {
     m_multipleKeys.enqueue([this] { keySelectionCancelled(); });
 }
 
-void ScriptedEngineDialogs::showAdvancedOptions() {
+bool ScriptedEngineDialogs::showAdvancedOptions() {
     shown.append(Dialog::AdvancedOptions);
-    answer(m_advancedOptions, [this] { advancedOptionsCancelled(); });
+    m_advancedOptionsAccepted = false;
+    answer(m_advancedOptions, [] {});
+    return m_advancedOptionsAccepted;
 }
 
 void ScriptedEngineDialogs::showChainEditor() {

@@ -10,7 +10,6 @@
 
 namespace nimbrel {
 
-class MessageModel;
 struct AppState;
 
 // EngineDialogs for tests: each dialog takes its next answer from a queue and sets the shared
@@ -27,11 +26,9 @@ class ScriptedEngineDialogs : public EngineDialogs {
         EyesOnly
     };
 
-    // message, when given, receives the To: field that the multiple-keys dialog's OK writes.
-    explicit ScriptedEngineDialogs(AppState& state, MessageModel* message = nullptr);
+    explicit ScriptedEngineDialogs(AppState& state);
 
-    // AdvancedRemailerOptionsDialog: OK with the three boxes' texts; Cancel sets LatentTime to
-    // "zip".
+    // AdvancedRemailerOptionsDialog: OK with the three boxes' texts; Cancel changes nothing.
     void answerAdvancedOptions(const QString& latentTime, const QString& cutmarks,
                                const QString& replacementSubject);
     void cancelAdvancedOptions();
@@ -51,7 +48,7 @@ class ScriptedEngineDialogs : public EngineDialogs {
 
     int timesShown(Dialog dialog) const { return int(shown.count(dialog)); }
 
-    void showAdvancedOptions() override;
+    bool showAdvancedOptions() override;
     void showChainEditor() override;
     void showKeyChooser() override;
     // Records the two caption lines, then answers as the plain key chooser.
@@ -66,13 +63,12 @@ class ScriptedEngineDialogs : public EngineDialogs {
     using Answer = std::function<void()>;
     static void answer(QQueue<Answer>& queue, const Answer& cancel);
     // What each dialog's Cancel leaves in the shared state.
-    void advancedOptionsCancelled();
     void chainEditorCancelled();
     void keySelectionCancelled();
 
     AppState& m_state;
-    MessageModel* m_message;
     QQueue<Answer> m_advancedOptions;
+    bool m_advancedOptionsAccepted = false;
     QQueue<Answer> m_chainEditor;
     QQueue<Answer> m_keyChooser;
     QQueue<Answer> m_multipleKeys;

@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedSmtpServer.h"
 
 #include <QHostAddress>
+#include <QTimer>
 #include <cstring>
 
 namespace nimbrel {
@@ -9,8 +10,12 @@ namespace {
 
 QByteArray standardReply(const QByteArray& verb) {
     static const QHash<QByteArray, QByteArray> standard = {
-        {"HELO", "250 test.example\r\n"}, {"MAIL", "250 ok\r\n"},  {"RCPT", "250 ok\r\n"},
-        {"DATA", "354 go ahead\r\n"},     {"QUIT", "221 bye\r\n"},
+        {"EHLO", "250-test.example\r\n250 HELP\r\n"},
+        {"HELO", "250 test.example\r\n"},
+        {"MAIL", "250 ok\r\n"},
+        {"RCPT", "250 ok\r\n"},
+        {"DATA", "354 go ahead\r\n"},
+        {"QUIT", "221 bye\r\n"},
     };
     return standard.value(verb, "500 unknown command\r\n");
 }
@@ -23,11 +28,6 @@ ScriptedSmtpServer::ScriptedSmtpServer(QObject* parent) : QObject(parent) {
 
 bool ScriptedSmtpServer::listen() {
     return m_server.listen(QHostAddress::LocalHost, 0);
-}
-
-void ScriptedSmtpServer::greetWithHeloReply() {
-    replies[QByteArrayLiteral("HELO")] = {greeting + standardReply("HELO")};
-    greeting.clear();
 }
 
 QByteArray ScriptedSmtpServer::withoutTransparency(const QByteArray& data) {
@@ -51,6 +51,7 @@ void ScriptedSmtpServer::onNewConnection() {
         m_commandBuffer.clear();
         m_dataBuffer.clear();
         m_inData = false;
+        m_piecesPending = 0;
         connect(socket, &QTcpSocket::readyRead, this, &ScriptedSmtpServer::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connectionEnded = true;
@@ -69,6 +70,9 @@ void ScriptedSmtpServer::onReadyRead() {
     }
     const QByteArray bytes = m_client->readAll();
     received += bytes;
+    if (m_piecesPending > 0) {
+        receivedEarly += bytes;
+    }
     (m_inData ? m_dataBuffer : m_commandBuffer) += bytes;
     while (m_client) {
         if (m_inData) {
@@ -161,6 +165,32 @@ void ScriptedSmtpServer::cut() {
 }
 
 void ScriptedSmtpServer::send(const QByteArray& bytes) {
+    if (!bytes.contains(PieceBreak)) {
+        sendNow(bytes);
+        return;
+    }
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    const QByteArray marker(PieceBreak);
+    for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, from)) {
+        pieces.append(bytes.mid(from, at - from));
+        from = at + marker.size();
+    }
+    pieces.append(bytes.mid(from));
+    int delay = 0;
+    for (const QByteArray& piece : pieces) {
+        ++m_piecesPending;
+        QTimer::singleShot(delay, this, [this, piece, client = m_client] {
+            --m_piecesPending;
+            if (client && client == m_client) {
+                sendNow(piece);
+            }
+        });
+        delay += PieceDelayMs;
+    }
+}
+
+void ScriptedSmtpServer::sendNow(const QByteArray& bytes) {
     if (m_client && !bytes.isEmpty()) {
         m_client->write(bytes);
         m_client->flush();

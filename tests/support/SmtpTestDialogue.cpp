@@ -25,7 +25,7 @@ SmtpTestDialogue::SmtpTestDialogue(std::unique_ptr<TcpClientSocket> socket) {
 }
 
 QDateTime SmtpTestDialogue::fixedNow() {
-    return QDateTime(QDate(1996, 3, 5), QTime(14, 7, 9));
+    return QDateTime(QDate(1996, 3, 5), QTime(14, 7, 9), Qt::UTC);
 }
 
 void SmtpTestDialogue::send() {

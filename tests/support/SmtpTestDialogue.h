@@ -23,7 +23,7 @@ class StatusRecordingMessage : public PlainMessage {
 };
 
 // One SMTP client talking to a scripted server on loopback, with a program directory of its
-// own, a fixed clock (Tuesday 5 March 1996, 14:07:09) and no pauses.
+// own, a fixed clock (Tuesday 5 March 1996, 14:07:09 UTC) and no pauses.
 struct SmtpTestDialogue {
     QTemporaryDir home;
     AppState state;

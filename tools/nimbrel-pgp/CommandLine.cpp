@@ -77,7 +77,7 @@ PgpCommand parseCommandLine(const QStringList& arguments) {
     bool keyCommand = false;
     bool help = false;
     for (qsizetype next = 0; next < arguments.size();) {
-        const QString word = arguments.at(next++);
+        const QString& word = arguments.at(next++);
         if (word.startsWith(QLatin1Char('+')) && word.size() > 1) {
             applySwitch(word, command);
             continue;

@@ -2,6 +2,7 @@
 
 #include "core/pgp/MessageEncryptor.h"
 #include "core/remailers/RemailerFilter.h"
+#include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
 #include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
@@ -13,16 +14,15 @@ namespace nimbrel {
 
 namespace {
 
-struct RemailerTypeItems {
+struct RemailerTypeItem {
     int type;
     QLatin1String typeItem;
-    QLatin1String fittingNewsRoute;
 };
 
-constexpr std::array<RemailerTypeItems, 3> remailerTypes = {{
-    {CypherpunkType, QLatin1String("RemailersCP"), QLatin1String("USENETGate")},
-    {AnonSendType, QLatin1String("RemailersAnonSend"), QLatin1String("UseNetAnonSend")},
-    {XAnonType, QLatin1String("RemailersXAnon"), QLatin1String("USENETXAnon")},
+constexpr std::array<RemailerTypeItem, 3> remailerTypes = {{
+    {CypherpunkType, QLatin1String("RemailersCP")},
+    {AnonSendType, QLatin1String("RemailersAnonSend")},
+    {XAnonType, QLatin1String("RemailersXAnon")},
 }};
 
 struct NewsRouteItem {
@@ -67,16 +67,13 @@ MainCommands::MainCommands(AppState& state, MessageModel& message)
     : m_state(state), m_message(message) {}
 
 void MainCommands::ChooseRemailerType(int type) {
-    for (const RemailerTypeItems& t : remailerTypes) {
+    for (const RemailerTypeItem& t : remailerTypes) {
         m_message.setChecked(t.typeItem, t.type == type);
     }
     FilterRemailerList(m_message, m_state);
     m_state.RemailerType = type;
-    for (const RemailerTypeItems& t : remailerTypes) {
-        m_message.setVisible(t.fittingNewsRoute, t.type == type);
-    }
+    ShowMenusForRemailerType(m_message, type);
     ChooseNewsRoute(NewsNone);
-    m_message.setEnabled(QStringLiteral("OptionsAdv"), type == CypherpunkType);
 }
 
 void MainCommands::ChooseNewsRoute(int newsPostType) {

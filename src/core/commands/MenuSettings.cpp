@@ -1,11 +1,14 @@
 #include "core/commands/MenuSettings.h"
 
+#include "core/remailers/AdvancedOptions.h"
 #include "core/remailers/RemailerFilter.h"
+#include "core/remailers/RemailerTypeOptions.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/WindowGeometry.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
+#include "platform/Prompts.h"
 
 #include <QStringList>
 #include <array>
@@ -65,8 +68,9 @@ constexpr std::array SavedPgpFlags{
 
 }  // namespace
 
-MenuSettings::MenuSettings(AppState& state, MessageModel& message, SettingsStore& settings)
-    : m_state(state), m_message(message), m_settings(settings) {}
+MenuSettings::MenuSettings(AppState& state, MessageModel& message, SettingsStore& settings,
+                           Prompts& prompts)
+    : m_state(state), m_message(message), m_settings(settings), m_prompts(prompts) {}
 
 void MenuSettings::LoadMenuSettings() {
     loadPgpOptions();
@@ -78,9 +82,12 @@ void MenuSettings::LoadMenuSettings() {
     }
     FilterRemailerList(m_message, m_state);
     loadRemailerSelection();
-    m_state.Cutmarks = m_settings.ReadSetting(Sec::RemailerInfo, QStringLiteral("CutMarks"));
-    m_state.LatentTime = m_settings.ReadSetting(Sec::RemailerInfo, QStringLiteral("Latent"));
+    m_state.Cutmarks =
+        StoredAdvancedValue(m_settings.ReadSetting(Sec::RemailerInfo, QStringLiteral("CutMarks")));
+    m_state.LatentTime =
+        StoredAdvancedValue(m_settings.ReadSetting(Sec::RemailerInfo, QStringLiteral("Latent")));
     loadNewsRoute();
+    m_loaded = true;
 }
 
 void MenuSettings::loadPgpOptions() {
@@ -114,7 +121,7 @@ void MenuSettings::loadRemailerType() {
             m_message.setChecked(menuItemOf(Sec::RemailerInfo, other.key), &other == &option);
         }
         m_state.RemailerType = option.type;
-        m_message.setEnabled(QStringLiteral("OptionsAdv"), option.type == CypherpunkType);
+        ShowMenusForRemailerType(m_message, option.type);
     }
 }
 
@@ -147,6 +154,14 @@ void MenuSettings::loadNewsRoute() {
 }
 
 void MenuSettings::SaveMenuSettings() {
+    if (!m_loaded) {
+        m_prompts.messageBox(
+            QStringLiteral("The menu options were not loaded at start-up because of the error "
+                           "reported then, so they were not saved: the stored options are kept.  "
+                           "Start Nimbrel again once that error is mended."),
+            programTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
+        return;
+    }
     const auto saveFlag = [this](QLatin1String section, QLatin1String key) {
         m_settings.WriteFlag(section, key, m_message.isChecked(menuItemOf(section, key)));
     };

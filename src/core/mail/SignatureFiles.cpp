@@ -32,10 +32,13 @@ bool StoreEditedText(const EditedText& text, const QString& editorText) {
         return false;
     }
     text.inMemory = documentToCrlf(editorText);
+    // The file's last line ends in one CRLF. A text loaded from the file already ends in one;
+    // adding another would grow the file by a blank line with every edit.
+    const QString fileText = text.inMemory.endsWith(CRLF) ? text.inMemory : text.inMemory + CRLF;
     // The new file is written beside the old one and renamed over it, so a failed write keeps
     // the old text on disk.
     QSaveFile file(text.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write((text.inMemory + CRLF).toLocal8Bit()) < 0 ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileText.toLocal8Bit()) < 0 ||
         !file.commit()) {
         throw RuntimeFailure(file.errorString());
     }

@@ -17,7 +17,8 @@ struct EditedText {
 QString LoadEditedText(const EditedText& text);
 
 // Takes the editor's text (document form) when it differs from the in-memory one: the text
-// becomes the in-memory text, and the file is replaced by it followed by CRLF. Returns whether
+// becomes the in-memory text, and the file is replaced by it, its last line ended by one CRLF
+// (added when the text does not already end in one). Returns whether
 // it did. Throws RuntimeFailure when the file cannot be written; the in-memory text is taken
 // all the same, so the Edit menu inserts what the user typed.
 bool StoreEditedText(const EditedText& text, const QString& editorText);

@@ -78,14 +78,20 @@ QByteArray withLeadingDotsDoubled(const QByteArray& text, qsizetype leadingDots)
 
 }  // namespace
 
-QByteArray WireBody(const QString& body) {
+QByteArray CrlfText(const QString& body) {
     QByteArray text = body.toUtf8();
-    LineScan scan = scanLines(text);
-    if (scan.bareLineEnd) {
+    if (scanLines(text).bareLineEnd) {
         text = withCrlfLineEnds(text);
-        scan = scanLines(text);
     }
-    return withLeadingDotsDoubled(text, scan.leadingDots);
+    return text;
+}
+
+QByteArray WithLeadingDotsDoubled(const QByteArray& text) {
+    return withLeadingDotsDoubled(text, scanLines(text).leadingDots);
+}
+
+QByteArray WireBody(const QString& body) {
+    return WithLeadingDotsDoubled(CrlfText(body));
 }
 
 QList<QByteArrayView> BodyPieces(const QByteArray& body, qsizetype pieceBytes) {

@@ -1,8 +1,8 @@
 #include "core/mail/SmtpClient.h"
 
+#include "core/mail/SmtpAddressLiteral.h"
 #include "core/mail/SmtpBody.h"
 #include "core/mail/SmtpHeaderBlock.h"
-#include "core/mail/SmtpRecipients.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "platform/EventWait.h"
@@ -72,11 +72,16 @@ void SmtpClient::SendMail() {
     m_closedByUs = false;
     m_quitSent = false;
     m_replyError = false;
-    m_partialLine.clear();
-    m_dataAccepted = false;
-    m_awaitingDataEnd = false;
-    // Leading dots are doubled on the wire only; the message keeps the user's text.
-    const QByteArray body = WireBody(m_message.bodyText());
+    m_reader.reset();
+    m_replies.clear();
+    m_capabilities = {};
+    auto prepared = PrepareOutgoingMail(m_state, m_message);
+    if (const auto* problem = std::get_if<MailProblem>(&prepared)) {
+        m_prompts.messageBox(problem->text, problem->title, PromptIcon::Stop, PromptButtons::Ok);
+        setBusy(false);
+        return;
+    }
+    const OutgoingMail& mail = std::get<OutgoingMail>(prepared);
     int& watchdogSeconds = m_state.ReplyWatchdogSeconds;
     if (watchdogSeconds > 0) {
         watchdogSeconds = std::min(watchdogSeconds, MaxWatchdogSeconds);
@@ -84,7 +89,7 @@ void SmtpClient::SendMail() {
     }
     if (openConnection()) {
         try {
-            runDialogue(body);
+            runDialogue(mail);
         } catch (const Stop& stop) {
             endWith(stop);
         } catch (const RuntimeFailure& failure) {
@@ -92,7 +97,6 @@ void SmtpClient::SendMail() {
         }
     }
     m_timer1.stop();
-    m_awaitingDataEnd = false;
     setBusy(false);
 }
 
@@ -138,63 +142,53 @@ bool SmtpClient::openConnection() {
         return notOpened(QStringLiteral("Connection timed out."));
     }
     disconnect(outcome);
-    m_repliesOwed = 1;  // the greeting
     return true;
 }
 
-void SmtpClient::runDialogue(const QByteArray& body) {
-    const QString server = m_state.ServerName;
+// One command at a time, each answered before the next goes out: the greeting first, and the
+// message data only once the server has asked for it with 354.
+void SmtpClient::runDialogue(const OutgoingMail& mail) {
     const QString startedAt =
         QLocale::c().toString(m_clock(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
     WriteSmtpLog("SMTP start: ", (startedAt + CRLF).toUtf8());
 
-    // HELO goes out at once; the greeting counts as its reply.
-    m_smtpState = SmtpState::Helo;
-    QString heloName = m_ipPort1->HostName();
-    if (!heloName.contains(QLatin1Char('.'))) {
-        heloName += QLatin1String("domain.unknown");
-    }
-    m_replyReceived = false;
-    command(QLatin1String("HELO ") + heloName);
-    status(QLatin1String("Contacting ") + server);
-    waitForReply();
+    m_smtpState = SmtpState::Greeting;
+    judge(awaitReply());
     throwIfRejected();
+    greet();
 
+    const BodyEncoding encoding = ChooseBodyEncoding(mail, m_capabilities.eightBitMime);
+    const QString sender = QLatin1String("MAIL FROM:<") + mail.sender + QLatin1Char('>');
+    const QString senderCommand =
+        encoding == BodyEncoding::EightBit ? sender + QLatin1String(" BODY=8BITMIME") : sender;
     m_smtpState = SmtpState::MailFrom;
-    m_replyReceived = false;
-    const QString sender = QLatin1String("MAIL FROM:<") + m_state.EmailAddress + QLatin1Char('>');
-    command(sender);
+    m_replies.clear();
+    command(senderCommand);
     status(sender);
-    waitForReply();
+    judge(awaitReply());
     throwIfRejected();
 
-    SendRecipients(HeaderKind::To);
-    SendRecipients(HeaderKind::Cc);
-    SendRecipients(HeaderKind::Bcc);
+    for (const QString& address : mail.recipients) {
+        SendRecipient(address);
+    }
 
     m_smtpState = SmtpState::Data;
+    m_replies.clear();
     command(QStringLiteral("DATA"));
     status(QStringLiteral("Sending mail..."));
-    pause();
+    judge(awaitReply());
     throwIfRejected();
 
     m_smtpState = SmtpState::MessageEnd;
-    const HeaderBlockFields fields{
-        m_state.EmailAddress, m_state.RealName, FindHeaderField(m_message, HeaderKind::Subject),
-        FindHeaderField(m_message, HeaderKind::To), FindHeaderField(m_message, HeaderKind::Cc)};
-    handOver(SmtpHeaderBlock(fields, m_clock()).toUtf8(), LineEnd::Added);
+    HeaderBlockFields header = mail.header;
+    header.encoding = encoding;
+    handOver(SmtpHeaderBlock(header, m_clock()).toUtf8(), LineEnd::Added);
     pause();
-    sendBody(body);
-
-    // Sent only once the server has taken the end of the data.
-    m_awaitingDataEnd = true;
-    command(CRLF + QLatin1Char('.'));
-    pause();
-    waitForDataEndReply();
-    m_awaitingDataEnd = false;
-    if (!m_dataAccepted || m_replyError) {
-        throw Stop{Outcome::Rejected, {}};
-    }
+    sendBody(WireText(mail, encoding));
+    m_replies.clear();
+    handOver("\r\n.\r\n", LineEnd::AsIs);
+    judge(awaitReply());
+    throwIfRejected();
 
     sendQuit();
     pause();
@@ -202,24 +196,44 @@ void SmtpClient::runDialogue(const QByteArray& body) {
     status(QStringLiteral("Mail successfully sent."));
 }
 
-void SmtpClient::SendRecipients(HeaderKind kind) {
-    const RecipientRow row = SplitRecipients(FindHeaderField(m_message, kind));
-    if (row.mixedSeparators) {
-        throw Stop{Outcome::AddressError, {}};
+// EHLO with the address of our end of the connection, which the server sees anyway; HELO
+// when the server does not know EHLO.
+void SmtpClient::greet() {
+    const QString name = AddressLiteral(m_ipPort1->LocalAddress());
+    m_smtpState = SmtpState::Helo;
+    m_replies.clear();
+    command(QLatin1String("EHLO ") + name);
+    status(QLatin1String("Contacting ") + m_state.ServerName);
+    SmtpReply reply = awaitReply();
+    if (reply.code().startsWith(QLatin1Char('5'))) {
+        reply = ask(QLatin1String("HELO ") + name, SmtpState::Helo);
+    } else {
+        judge(reply);
     }
-    for (const QString& address : row.addresses) {
-        SendRecipient(address);
-        throwIfRejected();
-    }
+    throwIfRejected();
+    m_capabilities = ParseEhloReply(reply);
 }
 
 void SmtpClient::SendRecipient(const QString& address) {
-    m_smtpState = SmtpState::RcptTo;
-    m_replyReceived = false;
     const QString line = QLatin1String("RCPT TO:<") + address + QLatin1Char('>');
+    m_smtpState = SmtpState::RcptTo;
+    m_replies.clear();
     command(line);
     status(line);
-    waitForReply();
+    judge(awaitReply());
+    throwIfStopped();
+    if (m_replyError) {
+        throw Stop{Outcome::RecipientRefused, address};
+    }
+}
+
+SmtpReply SmtpClient::ask(const QString& line, SmtpState state) {
+    m_smtpState = state;
+    m_replies.clear();
+    command(line);
+    SmtpReply reply = awaitReply();
+    judge(reply);
+    return reply;
 }
 
 void SmtpClient::sendBody(const QByteArray& body) {
@@ -245,17 +259,20 @@ void SmtpClient::sendBody(const QByteArray& body) {
 // --- how a dialogue ends ---------------------------------------------------------------------
 
 void SmtpClient::endWith(const Stop& stop) {
+    const QString serverError = QStringLiteral(
+        "Mail not sent due to error.  Check the e-mail status line for the error or last "
+        "successful operation.");
     switch (stop.outcome) {
         case Outcome::Rejected:
-            m_prompts.messageBox(
-                QStringLiteral("Mail not sent due to error.  Check the e-mail status line for "
-                               "the error or last successful operation."),
-                QStringLiteral("Mail Server Error"), PromptIcon::Stop, PromptButtons::Ok);
+            m_prompts.messageBox(serverError, QStringLiteral("Mail Server Error"), PromptIcon::Stop,
+                                 PromptButtons::Ok);
             quitAndClose();
             break;
-        case Outcome::AddressError:
-            m_prompts.messageBox(addressErrorText(), addressErrorTitle(), PromptIcon::Stop,
-                                 PromptButtons::Ok);
+        case Outcome::RecipientRefused:
+            m_prompts.messageBox(
+                serverError + QLatin1String("  The server refused the recipient ") +
+                    stop.description + QLatin1Char('.'),
+                QStringLiteral("Mail Server Error"), PromptIcon::Stop, PromptButtons::Ok);
             quitAndClose();
             break;
         case Outcome::Failure:
@@ -327,9 +344,12 @@ void SmtpClient::openLog() {
 
 // --- handing texts to the socket -------------------------------------------------------------
 
-// A command line: one more reply is owed for it.
+// A command line. Nothing typed into a field may end it early and start another command.
 void SmtpClient::command(const QString& line) {
-    ++m_repliesOwed;
+    if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) {
+        throw Stop{Outcome::Failure,
+                   QStringLiteral("A line break in a command to the mail server was refused.")};
+    }
     handOver(line.toUtf8(), LineEnd::Added);
 }
 
@@ -393,22 +413,20 @@ void SmtpClient::runWait(EventWait& wait, QDeadlineTimer deadline) {
     m_activeWait = outer;
 }
 
-void SmtpClient::waitForReply() {
-    EventWait wait([this] { return m_replyReceived || m_stop.has_value(); });
-    wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::TextArrived);
-    runWait(wait);
-    throwIfStopped();
-}
-
-// Every reply the dialogue is owed has come in, the one to the end of the data last.
-void SmtpClient::waitForDataEndReply() {
-    if (m_repliesOwed > 0 && !m_timer1.isActive()) {
+// The next whole reply. The watchdog, started by the hand-over, runs until it has come.
+SmtpReply SmtpClient::awaitReply() {
+    if (m_replies.isEmpty() && !m_timer1.isActive()) {
         startWatchdog();
     }
-    EventWait wait([this] { return m_repliesOwed <= 0 || m_stop.has_value(); });
+    EventWait wait([this] { return !m_replies.isEmpty() || m_stop.has_value(); });
     wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::TextArrived);
     runWait(wait);
     throwIfStopped();
+    return m_replies.takeFirst();
+}
+
+void SmtpClient::judge(const SmtpReply& reply) {
+    m_replyError = !replyAccepted(m_smtpState, reply.code());
 }
 
 void SmtpClient::waitForSendRoom() {
@@ -453,40 +471,33 @@ void SmtpClient::throwIfRejected() {
 // --- notifications ---------------------------------------------------------------------------
 
 void SmtpClient::onTextArrived(const QString& text, bool lineComplete) {
-    m_timer1.stop();
-    // A line cut by the end of a read is put together again before it is judged.
-    QString line = m_partialLine + text;
-    m_partialLine = lineComplete ? QString() : line;
-    if (line.endsWith(QLatin1Char('\r'))) {
-        line.chop(1);  // the rest of the server's CRLF
+    const SmtpReplyReader::Step step = m_reader.feed(text, lineComplete);
+    if (step == SmtpReplyReader::Step::Partial) {
+        return;  // judged, shown and logged once the line is whole
     }
+    if (step == SmtpReplyReader::Step::TooLong) {
+        if (m_busy && !m_stop) {
+            m_stop = Stop{Outcome::Failure,
+                          QStringLiteral("The mail server sent a reply line longer than %1 "
+                                         "characters.")
+                              .arg(SmtpReplyReader::LineLimit)};
+            if (m_activeWait) {
+                m_activeWait->quit();
+            }
+        }
+        return;
+    }
+    const QString& line = m_reader.line();
     if (!line.contains(QLatin1String("354")) && !(m_busy && m_quitSent)) {
         status(line);
     }
-    if (lineComplete) {
-        WriteSmtpLog("SMTP says: ", line.toUtf8());
-        CheckReply(line);
-        if (m_busy) {
-            countReply(line);
+    WriteSmtpLog("SMTP says: ", line.toUtf8());
+    if (step == SmtpReplyReader::Step::Reply) {
+        m_timer1.stop();
+        SmtpReply reply = m_reader.takeReply();
+        if (m_busy && !m_quitSent) {
+            m_replies.append(std::move(reply));
         }
-    }
-    if (m_awaitingDataEnd && m_repliesOwed > 0) {
-        startWatchdog();  // still waiting: the watchdog watches the rest
-    }
-}
-
-void SmtpClient::CheckReply(const QString& line) {
-    m_replyError = !replyAccepted(m_smtpState, line);
-    m_replyReceived = true;
-}
-
-void SmtpClient::countReply(const QString& line) {
-    if (isFinalReplyLine(line)) {
-        --m_repliesOwed;
-    }
-    if (line.startsWith(QLatin1String("354")) &&
-        (m_smtpState == SmtpState::Data || m_smtpState == SmtpState::MessageEnd)) {
-        m_dataAccepted = true;
     }
 }
 

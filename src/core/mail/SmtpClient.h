@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/mail/HeaderFields.h"
+#include "core/mail/OutgoingMail.h"
 #include "core/mail/SmtpLog.h"
 #include "core/mail/SmtpReplies.h"
 
@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -61,16 +62,16 @@ class SmtpClient : public QObject {
 
   private:
     // How a dialogue ends before "Mail successfully sent.".
-    enum class Outcome { Rejected, AddressError, EndedByUser, ConnectionLost, Failure };
+    enum class Outcome { Rejected, RecipientRefused, EndedByUser, ConnectionLost, Failure };
     struct Stop {
         Outcome outcome;
-        QString description;
+        QString description;  // the failure's text, or the refused recipient's address
     };
     enum class LineEnd { Added, AsIs };
 
     bool openConnection();
-    void runDialogue(const QByteArray& body);
-    void SendRecipients(HeaderKind kind);
+    void runDialogue(const OutgoingMail& mail);
+    void greet();
     void SendRecipient(const QString& address);
     void sendBody(const QByteArray& body);
     void endWith(const Stop& stop);
@@ -79,13 +80,15 @@ class SmtpClient : public QObject {
     void closeConnection();
     void stopByUser();
 
+    // Sends one command line and waits for its whole reply, judged in that state.
+    SmtpReply ask(const QString& line, SmtpState state);
     void command(const QString& line);
     void handOver(QByteArrayView text, LineEnd ending);
     void SendLine(QByteArray& text);
     void startWatchdog();
 
-    void waitForReply();
-    void waitForDataEndReply();
+    SmtpReply awaitReply();
+    void judge(const SmtpReply& reply);
     void waitForSendRoom();
     void runWait(EventWait& wait, QDeadlineTimer deadline = QDeadlineTimer::Forever);
     void pause();
@@ -93,8 +96,6 @@ class SmtpClient : public QObject {
     void throwIfRejected();
 
     void onTextArrived(const QString& text, bool lineComplete);
-    void CheckReply(const QString& line);
-    void countReply(const QString& line);
     void onClosed(int status, const QString& description);
     void onTimer1();
 
@@ -112,17 +113,15 @@ class SmtpClient : public QObject {
 
     SmtpState m_smtpState = SmtpState::None;
     bool m_replyError = false;
-    bool m_replyReceived = false;
 
     bool m_busy = false;
     std::optional<Stop> m_stop;  // why the running dialogue has to end, once known
     bool m_closedByUs = false;
     bool m_quitSent = false;  // the server may close now, and its farewell is not shown
     EventWait* m_activeWait = nullptr;
-    QString m_partialLine;        // a server line that has not ended yet
-    int m_repliesOwed = 0;        // final reply lines still to come, the greeting included
-    bool m_dataAccepted = false;  // the server has answered "DATA" with 354
-    bool m_awaitingDataEnd = false;
+    SmtpReplyReader m_reader;
+    QList<SmtpReply> m_replies;  // whole replies not yet taken by the dialogue
+    ServerCapabilities m_capabilities;
 };
 
 }  // namespace nimbrel

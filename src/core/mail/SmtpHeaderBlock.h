@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/mail/AddressList.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,19 +11,31 @@ namespace nimbrel {
 // turned into ", ", so "A B" reads "A, B" while "A, B" and "A,B" stay as typed.
 QString FormatAddressList(const QString& list);
 
-// "Tue, 05 Mar 96 14:07:09": English names, two-digit year, no time zone.
+// "Fri, 25 Dec 2026 06:20:18 +0000": English names, four-digit year, always in UTC, so the
+// message does not tell its first reader the sender's time zone.
 QString SmtpDateText(const QDateTime& when);
+
+// How the body goes out. Plain: as typed, no MIME header lines (every ASCII message with
+// lines of a usual length). The others add the MIME header lines with that transfer encoding.
+enum class BodyEncoding { Plain, SevenBit, EightBit, QuotedPrintable };
+
+struct AddressRow {
+    QString text;  // as typed
+    AddressList list;
+};
 
 struct HeaderBlockFields {
     QString emailAddress;
     QString realName;
     QString subject;
-    QString to;
-    QString cc;
+    AddressRow to;
+    AddressRow cc;
+    BodyEncoding encoding = BodyEncoding::Plain;
 };
 
 // The header block written at the start of the message data, ending with the empty line that
-// separates it from the body (two empty lines when there is no Cc line).
+// separates it from the body (two empty lines when there is no Cc line). Text that is not
+// ASCII goes as encoded words, and long address lines are folded.
 QString SmtpHeaderBlock(const HeaderBlockFields& fields, const QDateTime& now);
 
 }  // namespace nimbrel

@@ -9,6 +9,7 @@
 #include "core/state/AppState.h"
 #include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
+#include "core/state/MessageSnapshot.h"
 #include "core/state/ProgramConstants.h"
 #include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
@@ -18,28 +19,6 @@
 namespace nimbrel {
 
 namespace {
-
-// The parts of the message that step 5 changes, so that a request that cannot be completed
-// leaves the message as the user had prepared it, ready for another try.
-class MessageSnapshot {
-  public:
-    explicit MessageSnapshot(const MessageModel& message)
-        : m_body(message.bodyText()), m_to(message.toText()), m_selector(message.selectorText()) {}
-
-    void restore(MessageModel& message) const {
-        message.setBodyText(m_body);
-        message.setToText(m_to);
-        const qsizetype index = message.selectorItems().indexOf(m_selector);
-        if (index >= 0) {
-            message.selectSelectorItem(int(index));
-        }
-    }
-
-  private:
-    QString m_body;
-    QString m_to;
-    QString m_selector;
-};
 
 // Tells the main window about the key ring run for as long as it lasts.
 class KeyRingRun {

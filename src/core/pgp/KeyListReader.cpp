@@ -19,7 +19,7 @@ QString afterFirstBlank(const QString& text) {
 }  // namespace
 
 QString keyListFilePath(const QString& programDirectory) {
-    const QString exact = joinPath(programDirectory, KeyListName);
+    QString exact = joinPath(programDirectory, KeyListName);
     if (QFileInfo::exists(exact)) {
         return exact;
     }

@@ -82,7 +82,7 @@ std::optional<QString> PgpDriver::chooseFile(const QString& title, const QString
     request.fileName = m_state.DialogFileName;
     request.hideReadOnly = true;
     request.confirmOverwrite = true;
-    const std::optional<QString> chosen =
+    std::optional<QString> chosen =
         forSaving ? m_prompts.saveFileName(request) : m_prompts.openFileName(request);
     if (chosen) {
         m_state.DialogFileName = *chosen;

@@ -1,5 +1,6 @@
 #include "core/remailers/AdvancedOptions.h"
 
+#include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
@@ -7,10 +8,12 @@ namespace nimbrel {
 
 namespace {
 
-AdvancedOptionBox boxFor(const MessageModel& message, const QString& menuItem,
-                         const QString& value) {
-    if (!message.isChecked(menuItem)) {
-        return {QStringLiteral("Option not selected"), false};
+const QString NotSelectedCaption = QStringLiteral("Option not selected");
+
+AdvancedOptionBox boxFor(const AppState& state, const MessageModel& message,
+                         const QString& menuItem, const QString& value) {
+    if (!RemailerOptionApplies(message, state, menuItem)) {
+        return {NotSelectedCaption, false};
     }
     return {value, true};
 }
@@ -18,15 +21,28 @@ AdvancedOptionBox boxFor(const MessageModel& message, const QString& menuItem,
 }  // namespace
 
 AdvancedOptionBoxes AdvancedOptionsOnOpening(const AppState& state, const MessageModel& message) {
-    return {.latentTime = boxFor(message, QStringLiteral("RemailersLatent"), state.LatentTime),
-            .subject = boxFor(message, QStringLiteral("RemailersHash"), QString()),
-            .cutmarks = boxFor(message, QStringLiteral("RemailersCut"), state.Cutmarks)};
+    return {
+        .latentTime = boxFor(state, message, QStringLiteral("RemailersLatent"), state.LatentTime),
+        .subject = boxFor(state, message, QStringLiteral("RemailersHash"), QString()),
+        .cutmarks = boxFor(state, message, QStringLiteral("RemailersCut"), state.Cutmarks)};
 }
 
 void ApplyAdvancedOptions(AppState& state, const AdvancedOptionBoxes& boxes) {
-    state.LatentTime = boxes.latentTime.text;
-    state.ReplacementSubject = boxes.subject.text;
-    state.Cutmarks = boxes.cutmarks.text;
+    const auto apply = [](QString& value, const AdvancedOptionBox& box) {
+        if (box.enabled) {
+            value = box.text;
+        }
+    };
+    apply(state.LatentTime, boxes.latentTime);
+    apply(state.ReplacementSubject, boxes.subject);
+    apply(state.Cutmarks, boxes.cutmarks);
+}
+
+QString StoredAdvancedValue(const QString& stored) {
+    if (stored == QLatin1String("zip") || stored == NotSelectedCaption) {
+        return {};
+    }
+    return stored;
 }
 
 }  // namespace nimbrel

@@ -22,7 +22,13 @@ struct AdvancedOptionBoxes {
 
 AdvancedOptionBoxes AdvancedOptionsOnOpening(const AppState& state, const MessageModel& message);
 
-// OK: the three boxes' texts as they stand, disabled boxes included.
+// OK: the texts of the enabled boxes. A disabled box only shows that its option is not checked;
+// its value stays as it was for when the option is checked again.
 void ApplyAdvancedOptions(AppState& state, const AdvancedOptionBoxes& boxes);
+
+// A latent time or cutmarks text as read from the settings file. Earlier versions stored the
+// dialog's cancel marker "zip" and the greyed boxes' "Option not selected" there; neither is a
+// value a remailer should receive, so both read as empty.
+QString StoredAdvancedValue(const QString& stored);
 
 }  // namespace nimbrel

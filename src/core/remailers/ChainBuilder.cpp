@@ -2,9 +2,11 @@
 
 #include "core/pgp/MessageEncryptor.h"
 #include "core/remailers/RemailerFilter.h"
+#include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
 #include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
+#include "core/state/MessageSnapshot.h"
 #include "core/state/ProgramConstants.h"
 #include "core/text/TextHelpers.h"
 #include "platform/Prompts.h"
@@ -43,7 +45,8 @@ class ChainBuild {
           m_message(message),
           m_dialogs(dialogs),
           m_prompts(prompts),
-          m_encryptor(encryptor) {}
+          m_encryptor(encryptor),
+          m_before(message) {}
 
     // True when the message was wrapped to the end and every layer asked for was encrypted.
     bool run();
@@ -60,14 +63,16 @@ class ChainBuild {
     void insertLatentTime();
     void insertCutmarks();
     void insertReplacementSubject();
-    void encryptLayer(const QString& address);
+    bool encryptLayer(const QString& address, const QString& hopName);
+    void undoForFailedLayer(const QString& hopName);
 
     AppState& m_state;
     MessageModel& m_message;
     EngineDialogs& m_dialogs;
     Prompts& m_prompts;
     MessageEncryptor& m_encryptor;
-    bool m_everyLayerEncrypted = true;
+    const MessageSnapshot m_before;
+    bool m_postWasChecked = false;
 };
 
 bool ChainBuild::run() {
@@ -92,16 +97,19 @@ bool ChainBuild::run() {
         replaceTo(selector);
     }
     if (single && checked("RemailersPGP")) {
-        encryptLayer(FirstWord(m_message.toText()));
+        const QString address = FirstWord(m_message.toText());
+        if (!encryptLayer(address, QStringLiteral("the remailer ") + address)) {
+            return false;
+        }
         m_message.setCaretPosition(0);
         m_message.insertAtCaret(EncryptedLayerStart + CRLF);
     }
     FilterRemailerList(m_message, m_state);
-    return m_everyLayerEncrypted;
+    return true;
 }
 
 bool ChainBuild::checked(const char* item) const {
-    return m_message.isChecked(QLatin1String(item));
+    return RemailerOptionApplies(m_message, m_state, QString::fromLatin1(item));
 }
 
 QString ChainBuild::destinationHeader() {
@@ -109,6 +117,7 @@ QString ChainBuild::destinationHeader() {
         case CypherpunkType:
             if (checked("RemailersPost")) {
                 // Posting applies to this one build only.
+                m_postWasChecked = true;
                 m_message.setChecked(QStringLiteral("RemailersPost"), false);
                 return QStringLiteral("Post-To: ");
             }
@@ -127,8 +136,7 @@ bool ChainBuild::askAdvancedOptions() {
     if (!checked("RemailersCut") && !checked("RemailersLatent") && !checked("RemailersHash")) {
         return true;
     }
-    m_dialogs.showAdvancedOptions();
-    return m_state.LatentTime != QLatin1String("zip");
+    return m_dialogs.showAdvancedOptions();
 }
 
 bool ChainBuild::wrapForSingleRemailer(const QString& header) {
@@ -159,7 +167,8 @@ bool ChainBuild::wrapForSingleRemailer(const QString& header) {
 
 bool ChainBuild::wrapForChain() {
     m_dialogs.showChainEditor();
-    const int hops = std::min<qsizetype>(m_state.ChainCount, m_state.Chain.size());
+    const int hops =
+        static_cast<int>(std::min<qsizetype>(m_state.ChainCount, m_state.Chain.size()));
     if (hops <= 0) {
         return false;
     }
@@ -179,7 +188,11 @@ bool ChainBuild::wrapForChain() {
     insertForwardBlock(to);
     insertReplacementSubject();
     for (int k = hops; k >= 1; --k) {
-        encryptLayer(hopAddress(k));
+        const QString address = hopAddress(k);
+        if (!encryptLayer(address,
+                          QStringLiteral("hop %1 of the chain (%2)").arg(k).arg(address))) {
+            return false;
+        }
         m_message.setCaretPosition(0);
         if (k != 1) {
             insertForwardBlock(hopAddress(k));
@@ -234,12 +247,29 @@ void ChainBuild::insertReplacementSubject() {
     }
 }
 
-// The build goes on after a layer that was not encrypted (the failure has been reported), but it
-// no longer counts as complete, so nothing sends the half-protected message on.
-void ChainBuild::encryptLayer(const QString& address) {
-    if (!m_encryptor.EncryptMessage(address, EncryptOptions)) {
-        m_everyLayerEncrypted = false;
+// A message with a layer missing must never look wrapped: "Append info" would keep it and a
+// later Send would carry it without the protection the user asked for. So the build stops at
+// the first layer that was not encrypted (the PGP failure itself has been reported, a cancelled
+// key selection needs no report) and puts the message back as it was.
+bool ChainBuild::encryptLayer(const QString& address, const QString& hopName) {
+    if (m_encryptor.EncryptMessage(address, EncryptOptions)) {
+        return true;
     }
+    undoForFailedLayer(hopName);
+    return false;
+}
+
+void ChainBuild::undoForFailedLayer(const QString& hopName) {
+    m_before.restore(m_message);
+    if (m_postWasChecked) {
+        // Nothing was built, so the posting choice is still to be used.
+        m_message.setChecked(QStringLiteral("RemailersPost"), true);
+    }
+    m_prompts.messageBox(QStringLiteral("The layer for ") + hopName +
+                             QStringLiteral(" could not be encrypted, so the message was not "
+                                            "wrapped for the remailers.  It is as it was "
+                                            "before."),
+                         programTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ struct AppState;
 // the top of the body, one encrypted layer per hop when "Encrypt to remailer(s)" is checked,
 // and the To: field replaced by the first hop.
 //
-// BuildRemailerChain is false when the build stopped (a dialog was cancelled) or a layer could
-// not be encrypted: the message is then not fit to be sent on to the remailers.
+// BuildRemailerChain is false when the build stopped: a dialog was cancelled (the message is
+// untouched), or a layer could not be encrypted (the message is put back as it was and the user
+// is told which hop failed). Nothing is then to be sent on to the remailers.
 class ChainBuilder {
   public:
     ChainBuilder(AppState& state, MessageModel& message, EngineDialogs& dialogs, Prompts& prompts,

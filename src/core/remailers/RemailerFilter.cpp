@@ -1,5 +1,6 @@
 #include "core/remailers/RemailerFilter.h"
 
+#include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "core/text/TextHelpers.h"
@@ -33,14 +34,41 @@ constexpr std::array<CapabilityOption, 8> capabilityOptions = {{
 
 using OptionMask = unsigned;
 
-OptionMask checkedOptions(const MessageModel& message) {
+OptionMask checkedOptions(const MessageModel& message, const AppState& state) {
     OptionMask mask = 0;
     for (std::size_t i = 0; i < capabilityOptions.size(); ++i) {
-        if (message.isChecked(QString(capabilityOptions.at(i).menuItem))) {
+        if (RemailerOptionApplies(message, state, QString(capabilityOptions.at(i).menuItem))) {
             mask |= 1U << i;
         }
     }
     return mask;
+}
+
+// The words of a capability line that can be keywords: the blank-separated words without the
+// quotes and punctuation around them, made of letters and digits only. That leaves out the
+// address (and any word with "@" in it) and the list's $remailer{"name"} prefix, so "eric" is not
+// found in "generic@..." nor "post" in "postmaster@...".
+QList<QStringView> keywordWords(QStringView line) {
+    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber(); };
+    QList<QStringView> words;
+    for (QStringView token : line.split(u' ', Qt::SkipEmptyParts)) {
+        while (!token.isEmpty() && !isWordCharacter(token.front())) {
+            token = token.sliced(1);
+        }
+        while (!token.isEmpty() && !isWordCharacter(token.back())) {
+            token.chop(1);
+        }
+        if (!token.isEmpty() && std::all_of(token.begin(), token.end(), isWordCharacter)) {
+            words.append(token);
+        }
+    }
+    return words;
+}
+
+// A keyword is found in a word that begins with it: "cut" in "cutmarks", "pgp" in "pgponly".
+bool offersKeyword(const QList<QStringView>& words, QLatin1String keyword) {
+    return std::any_of(words.begin(), words.end(),
+                       [keyword](QStringView word) { return word.startsWith(keyword); });
 }
 
 struct CapabilityLine {
@@ -57,9 +85,11 @@ std::vector<CapabilityLine> relevantLines(const AppState& state, OptionMask requ
     lines.reserve(std::size_t(count));
     for (int i = 1; i <= count; ++i) {
         const QString& line = state.remailerCap(i);
+        const QList<QStringView> words = required == 0 ? QList<QStringView>() : keywordWords(line);
         OptionMask found = 0;
         for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
-            if ((required & (1U << k)) != 0 && line.contains(capabilityOptions.at(k).keyword)) {
+            if ((required & (1U << k)) != 0 &&
+                offersKeyword(words, capabilityOptions.at(k).keyword)) {
                 found |= 1U << k;
             }
         }
@@ -98,7 +128,7 @@ void FilterRemailerList(MessageModel& message, const AppState& state) {
         message.addSelectorItem(QStringLiteral("chain"));
     }
 
-    const OptionMask required = checkedOptions(message);
+    const OptionMask required = checkedOptions(message, state);
     const std::vector<CapabilityLine> lines = relevantLines(state, required);
     for (const QString& entry : state.List1) {
         if (offersAll(FirstWord(entry), lines, required)) {

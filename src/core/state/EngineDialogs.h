@@ -11,9 +11,10 @@ class EngineDialogs {
   public:
     virtual ~EngineDialogs() = default;
 
-    // AdvancedRemailerOptionsDialog, advanced remailer options: sets LatentTime, Cutmarks,
-    // ReplacementSubject; LatentTime = "zip" when cancelled.
-    virtual void showAdvancedOptions() = 0;
+    // AdvancedRemailerOptionsDialog, advanced remailer options: on OK sets LatentTime, Cutmarks
+    // and ReplacementSubject (those of the checked options) and returns true; Cancel returns
+    // false and leaves them as they were.
+    virtual bool showAdvancedOptions() = 0;
     // ChainEditorDialog, chain editor: sets Chain and ChainCount; ChainCount = 0 when cancelled.
     virtual void showChainEditor() = 0;
     // KeyChooserDialog, key chooser: sets SelectedKeyIds; "null" when cancelled.
@@ -26,7 +27,7 @@ class EngineDialogs {
         Q_UNUSED(secondLine);
         showKeyChooser();
     }
-    // MultipleKeysDialog, multiple keys: sets SelectedKeyIds (and may write the To: field).
+    // MultipleKeysDialog, multiple keys: sets SelectedKeyIds; the To: field keeps its address.
     virtual void showMultipleKeys() = 0;
     // PauseDialog, the pause after a PGP run: returns when the user pressed Resume.
     virtual void showOs2Pause() = 0;

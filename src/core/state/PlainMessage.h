@@ -43,14 +43,14 @@ class PlainMessage : public MessageModel {
     bool reminderVisible() const override { return m_reminderVisible; }
     void setReminderVisible(bool visible) override { m_reminderVisible = visible; }
 
-    bool isChecked(const QString& item) const override;
-    void setChecked(const QString& item, bool checked) override;
-    bool isEnabled(const QString& item) const override;
-    void setEnabled(const QString& item, bool enabled) override;
-    bool isVisible(const QString& item) const override;
-    void setVisible(const QString& item, bool visible) override;
-    QString caption(const QString& item) const override;
-    void setCaption(const QString& item, const QString& caption) override;
+    bool isChecked(const QString& name) const override;
+    void setChecked(const QString& name, bool checked) override;
+    bool isEnabled(const QString& name) const override;
+    void setEnabled(const QString& name, bool enabled) override;
+    bool isVisible(const QString& name) const override;
+    void setVisible(const QString& name, bool visible) override;
+    QString caption(const QString& name) const override;
+    void setCaption(const QString& name, const QString& text) override;
 
   private:
     struct Row {

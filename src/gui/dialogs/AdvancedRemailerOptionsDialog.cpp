@@ -68,15 +68,13 @@ AdvancedRemailerOptionsDialog::AdvancedRemailerOptionsDialog(AppState& state,
 }
 
 void AdvancedRemailerOptionsDialog::onOkClicked() {
-    ApplyAdvancedOptions(m_state, {.latentTime = {m_latentTime->text()},
-                                   .subject = {m_subject->text()},
-                                   .cutmarks = {m_cutmarks->text()}});
+    const auto shown = [](const QLineEdit* box) -> AdvancedOptionBox {
+        return {box->text(), box->isEnabled()};
+    };
+    ApplyAdvancedOptions(m_state, {.latentTime = shown(m_latentTime),
+                                   .subject = shown(m_subject),
+                                   .cutmarks = shown(m_cutmarks)});
     accept();
-}
-
-void AdvancedRemailerOptionsDialog::reject() {
-    m_state.LatentTime = QStringLiteral("zip");
-    DialogBase::reject();
 }
 
 }  // namespace nimbrel

@@ -8,8 +8,9 @@ class MessageModel;
 struct AppState;
 
 // AdvancedRemailerOptionsDialog, "Advanced Remailer Options": the latent time, replacement subject
-// and cutmarks of the options checked in the Remailers menu. OK sets LatentTime, ReplacementSubject
-// and Cutmarks; Cancel sets LatentTime to "zip", which tells the chain builder to stop.
+// and cutmarks of the options checked in the Remailers menu. OK sets those of the checked options
+// (a greyed box's "Option not selected" is never a value); Cancel, Escape or closing the window
+// change nothing and the dialog's result tells the chain builder to stop.
 // Controls (object name: role): Label1 latent time caption, Text1 latent time, Label4 its
 // explanation, Label2 subject caption, Text2 replacement subject, Label5 its explanation, Label3
 // cutmarks caption, Text3 cutmarks, Label6 their explanation, Command5 OK, Command4 Cancel.
@@ -18,10 +19,6 @@ class AdvancedRemailerOptionsDialog : public DialogBase {
   public:
     AdvancedRemailerOptionsDialog(AppState& state, const MessageModel& message,
                                   QWidget* parent = nullptr);
-
-  protected:
-    // Escape and the window's close button cancel, like Cancel.
-    void reject() override;
 
   private:
     void onOkClicked();

@@ -1,5 +1,7 @@
 #include "gui/dialogs/DialogBase.h"
 
+#include "gui/qt/SingleLineField.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@ QLabel* DialogBase::label(const char* name, const QString& text, bool wrapped) {
 QLineEdit* DialogBase::textBox(const char* name, const QString& text) {
     auto* result = new QLineEdit(text, this);
     result->setObjectName(QLatin1String(name));
+    keepOnOneLine(result);
     return result;
 }
 

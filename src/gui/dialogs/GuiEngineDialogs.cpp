@@ -29,9 +29,9 @@ MessageModel& GuiEngineDialogs::message() const {
     return *m_message;
 }
 
-void GuiEngineDialogs::showAdvancedOptions() {
+bool GuiEngineDialogs::showAdvancedOptions() {
     AdvancedRemailerOptionsDialog dialog(m_state, message(), window());
-    dialog.exec();
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void GuiEngineDialogs::showChainEditor() {

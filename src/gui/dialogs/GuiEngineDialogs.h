@@ -24,7 +24,7 @@ class GuiEngineDialogs : public EngineDialogs {
     // made after this object, so it is attached before the first command can run.
     void attachWindow(QWidget& window, MessageModel& message);
 
-    void showAdvancedOptions() override;
+    bool showAdvancedOptions() override;
     void showChainEditor() override;
     void showKeyChooser() override;
     void showKeyChooserCaptioned(const QString& firstLine, const QString& secondLine) override;

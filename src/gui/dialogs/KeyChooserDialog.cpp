@@ -3,6 +3,7 @@
 #include "core/pgp/KeyChoice.h"
 #include "core/state/AppState.h"
 #include "gui/dialogs/ButtonRow.h"
+#include "gui/dialogs/ListChoice.h"
 #include "platform/FailureReport.h"
 
 #include <QLabel>
@@ -23,6 +24,12 @@ KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* p
         label("Label1", QStringLiteral("Select the User ID to encrypt the message with."), true);
     m_userIdList = new QListWidget(this);
     m_userIdList->setObjectName(QStringLiteral("List1"));
+    m_emptyKeyList = label("Label3",
+                           QStringLiteral("Your public key list holds no keys.  To add one, paste "
+                                          "the key into the message and choose \"Add key from "
+                                          "message\" in the PGP menu, or add it to PGP's key ring "
+                                          "and choose \"Update public key ring\"."),
+                           true);
     QPushButton* okButton = button("Command1", QStringLiteral("OK"));
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command2");
@@ -31,12 +38,15 @@ KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* p
     layout->addWidget(m_firstCaption);
     layout->addWidget(m_secondCaption);
     layout->addWidget(m_userIdList);
+    layout->addWidget(m_emptyKeyList);
     layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
     connect(okButton, &QPushButton::clicked, this, &KeyChooserDialog::onOkClicked);
     connect(m_userIdList, &QListWidget::itemDoubleClicked, this,
             &KeyChooserDialog::onUserIdDoubleClicked);
     fillList(prompts);
+    requireListChoice(m_userIdList, okButton);
+    m_emptyKeyList->setVisible(m_userIdList->count() == 0);
     resize(460, 320);
 }
 
@@ -60,7 +70,10 @@ void KeyChooserDialog::fillList(Prompts& prompts) {
 
 void KeyChooserDialog::onOkClicked() {
     const QList<QListWidgetItem*> selected = m_userIdList->selectedItems();
-    m_state.SelectedKeyIds = selected.isEmpty() ? QString() : selected.first()->text();
+    if (selected.isEmpty()) {
+        return;  // OK is disabled then; an empty user ID would only make PGP fail
+    }
+    m_state.SelectedKeyIds = selected.first()->text();
     accept();
 }
 

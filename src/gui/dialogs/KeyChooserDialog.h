@@ -12,10 +12,11 @@ struct AppState;
 
 // KeyChooserDialog, "Select User ID": the user IDs of the public key list PUBKEYS.OUT. Opens with
 // the sought key (SelectedKeyIds) in its first caption line and hands the chosen user ID back in
-// SelectedKeyIds: the whole user ID on OK (empty with nothing selected), the address part on a
-// double click, "null" on Cancel.
+// SelectedKeyIds: the whole user ID on OK, the address part on a double click, "null" on Cancel.
+// The first user ID starts selected and OK is enabled only while one is; an empty list says how
+// to add a key.
 // Controls (object name: role): Label2 first caption line, Label1 second caption line,
-// List1 user IDs, Command1 OK, Command2 Cancel.
+// List1 user IDs, Label3 the note shown when the key list is empty, Command1 OK, Command2 Cancel.
 class KeyChooserDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -40,6 +41,7 @@ class KeyChooserDialog : public DialogBase {
     QLabel* m_firstCaption;
     QLabel* m_secondCaption;
     QListWidget* m_userIdList;
+    QLabel* m_emptyKeyList;
 };
 
 }  // namespace nimbrel

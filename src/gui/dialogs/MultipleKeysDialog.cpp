@@ -13,8 +13,8 @@
 
 namespace nimbrel {
 
-MultipleKeysDialog::MultipleKeysDialog(AppState& state, MessageModel& message, Prompts& prompts,
-                                       QWidget* parent)
+MultipleKeysDialog::MultipleKeysDialog(AppState& state, const MessageModel& message,
+                                       Prompts& prompts, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Encrypt with Multiple Keys")),
       m_state(state),
       m_message(message),
@@ -55,7 +55,8 @@ void MultipleKeysDialog::onListClicked() {
 void MultipleKeysDialog::onOkClicked() {
     m_state.SelectedKeyIds = MultipleKeyIds(
         m_userIds->text(), m_message.isChecked(QStringLiteral("PGPSelf")), m_state.OwnKeyId);
-    m_message.setToText(m_state.SelectedKeyIds);
+    // The IDs are for PGP only: To: keeps the address the message (or the remailer hop, or the
+    // nym server's request) goes to.
     accept();
 }
 

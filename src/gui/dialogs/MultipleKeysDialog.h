@@ -10,13 +10,14 @@ struct AppState;
 
 // MultipleKeysDialog, "Encrypt with Multiple Keys": a blank-separated list of user IDs, typed or
 // picked with the key chooser. OK hands the list (with the own user ID when "Encrypt to self" is
-// checked) back in SelectedKeyIds and puts it into the To: field; Cancel gives "null".
+// checked) back in SelectedKeyIds, for PGP only (the To: field keeps its address); Cancel gives
+// "null".
 // Controls (object name: role): Label1 explanation, Text1 user IDs, Command3 List (opens the key
 // chooser), Command1 OK, Command2 Cancel.
 class MultipleKeysDialog : public DialogBase {
     Q_OBJECT
   public:
-    MultipleKeysDialog(AppState& state, MessageModel& message, Prompts& prompts,
+    MultipleKeysDialog(AppState& state, const MessageModel& message, Prompts& prompts,
                        QWidget* parent = nullptr);
 
   protected:
@@ -28,7 +29,7 @@ class MultipleKeysDialog : public DialogBase {
     void onOkClicked();
 
     AppState& m_state;
-    MessageModel& m_message;
+    const MessageModel& m_message;
     Prompts& m_prompts;
     QLineEdit* m_userIds;
 };

@@ -4,6 +4,7 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "gui/dialogs/ButtonRow.h"
+#include "gui/dialogs/ListChoice.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -39,6 +40,7 @@ NewsGatewayDialog::NewsGatewayDialog(AppState& state, MessageModel& message, QWi
     layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
     connect(okButton, &QPushButton::clicked, this, &NewsGatewayDialog::onOkClicked);
+    requireListChoice(m_gatewayList, okButton);
     resize(480, 320);
 }
 

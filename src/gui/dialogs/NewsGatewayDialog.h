@@ -9,8 +9,9 @@ namespace nimbrel {
 class MessageModel;
 struct AppState;
 
-// NewsGatewayDialog, "USENET Gateways": the mail-to-news gateways of USENET.TXT. OK appends the
-// chosen one to the To: field; Cancel undoes the choice of the gateway route in the Newsgroups
+// NewsGatewayDialog, "USENET Gateways": the mail-to-news gateways of USENET.TXT, the first one
+// selected on opening. OK (enabled while a gateway is selected) appends the chosen one to the
+// To: field; Cancel undoes the choice of the gateway route in the Newsgroups
 // menu.
 // Controls (object name: role): Label1 explanation, Label2 date line of the gateway list, List1
 // gateways, Command1 OK, Command2 Cancel.

@@ -5,6 +5,7 @@
 #include "core/state/ProgramConstants.h"
 #include "core/text/BodyText.h"
 #include "gui/qt/ClickableLabel.h"
+#include "gui/qt/SingleLineField.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -152,6 +153,9 @@ void MainWindow::createControls() {
         field->hide();
         m_rows.append({caption, field});
     }
+    for (int r = 1; r <= HeaderRowCount; ++r) {
+        keepOnOneLine(headerLineEdit(r));
+    }
     // The To: box hands its shortcut checks to its line edit directly, so it is watched itself.
     m_recipientBox->installEventFilter(this);
     for (int r = 2; r <= HeaderRowCount; ++r) {
@@ -173,6 +177,8 @@ void MainWindow::createControls() {
     place(m_sendButton, "Command2", {1560, 2880, 615, 300});
 
     m_statusLine = label("Label13", "e-mail status", {2265, 2925, 6270, LabelHeight});
+    // It shows what mail servers answer: never to be read as markup.
+    m_statusLine->setTextFormat(Qt::PlainText);
 
     m_nymReminder =
         label("Label14", "ENCRYPT NYM MESSAGE BEFORE SENDING", {3450, 2925, 3855, LabelHeight});

@@ -119,7 +119,7 @@ class MainWindow : public QMainWindow, public MessageModel {
     bool isVisible(const QString& item) const override;
     void setVisible(const QString& item, bool visible) override;
     QString caption(const QString& item) const override;
-    void setCaption(const QString& item, const QString& caption) override;
+    void setCaption(const QString& item, const QString& text) override;
 
     // The window's own states stay reachable beside the menu items' of the same names.
     using QMainWindow::isEnabled;
@@ -177,13 +177,13 @@ class MainWindow : public QMainWindow, public MessageModel {
     void onNymReminderClicked();
     void onRemailerInfoClicked();
     void onSendClicked();
-    void setCommand(const char* item, std::function<void()> handler);
+    void setCommand(const char* item, const std::function<void()>& handler);
     void applyBusyStates();
     void fitBodyToWindow();
     EditTarget* focusedEditTarget();
     QString documentText() const;
 
-    QLineEdit* headerLineEdit(int row) const;
+    QLineEdit* headerLineEdit(int number) const;
     HeaderRow& row(int number);
     const HeaderRow& row(int number) const;
     QAction* action(const QString& item) const;

@@ -174,8 +174,8 @@ void MainWindow::onCommand(const QString& item) {
     }
 }
 
-void MainWindow::setCommand(const char* item, std::function<void()> handler) {
-    m_handlers.insert(QLatin1String(item), std::move(handler));
+void MainWindow::setCommand(const char* item, const std::function<void()>& handler) {
+    m_handlers.insert(QLatin1String(item), handler);
 }
 
 void MainWindow::registerCommands() {

@@ -35,7 +35,8 @@ bool NymRequestPage::closable() const {
 
 void NymRequestPage::updateButtons() {
     m_nextButton->setEnabled(m_wizard.account().ready());
-    m_cancelButton->setEnabled(closable());
+    // Also called while this page is being made, so the call names its own rule.
+    m_cancelButton->setEnabled(NymRequestPage::closable());
 }
 
 }  // namespace nimbrel

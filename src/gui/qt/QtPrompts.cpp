@@ -104,6 +104,8 @@ QStringList qtFileFilters(const QString& filter) {
 PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
                                    PromptButtons buttons) {
     QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), m_parent);
+    // Texts may quote a server or a file: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     return answerOf(box.exec());
 }
 

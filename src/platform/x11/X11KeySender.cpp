@@ -154,7 +154,7 @@ void X11KeySender::releaseHeldModifiers() {
 
 QString X11KeySender::send(const QList<KeyStroke>& strokes) {
     const std::lock_guard lock(m_mutex);
-    if (const QString error = open(); !error.isEmpty()) {
+    if (QString error = open(); !error.isEmpty()) {
         return error;
     }
     releaseHeldModifiers();

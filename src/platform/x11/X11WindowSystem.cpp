@@ -44,7 +44,8 @@ Property readProperty(Display* display, Window window, Atom name, Atom type) {
         result.type = actualType;
         result.format = actualFormat;
         result.items = items;
-        result.data = QByteArray(reinterpret_cast<const char*>(data), int(items) * itemSize);
+        result.data = QByteArray(reinterpret_cast<const char*>(data),
+                                 qsizetype{static_cast<int>(items)} * itemSize);
     }
     if (data != nullptr) {
         XFree(data);

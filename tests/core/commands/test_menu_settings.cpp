@@ -50,7 +50,7 @@ struct Program {
     PlainMessage message;
     ScriptedPrompts prompts;
     SettingsStore settings{state, prompts};
-    MenuSettings menu{state, message, settings};
+    MenuSettings menu{state, message, settings, prompts};
 };
 
 QStringList checkedOf(const PlainMessage& message, const QStringList& items) {
@@ -80,8 +80,10 @@ class TestMenuSettings : public QObject {
     void newsRoute_data();
     void newsRoute();
     void anonSendSavedAndRestored();
-    void cancelMarkerRoundTrip();
+    void storedMarkersReadAsEmpty_data();
+    void storedMarkersReadAsEmpty();
     void saveWritesInOrder();
+    void saveAfterALoadErrorKeepsTheStoredOptions();
     void saveReportsEachFailedKeyInOrder();
     void windowPlacement_data();
     void windowPlacement();
@@ -161,19 +163,21 @@ void TestMenuSettings::remailerType_data() {
     QTest::addColumn<QString>("checked");
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("advancedEnabled");
-    QTest::newRow("nothing stored") << QByteArray() << u"RemailersCP"_s << 1 << true;
+    QTest::addColumn<QString>("newsRoute");  // the one route item shown, when a type was stored
+    const QString gate = u"USENETGate"_s;
+    QTest::newRow("nothing stored") << QByteArray() << u"RemailersCP"_s << 1 << true << QString();
     QTest::newRow("Cypherpunk") << QByteArray("RemailersCP=true\r\n") << u"RemailersCP"_s << 1
-                                << true;
+                                << true << gate;
     QTest::newRow("Anon-Send")
         << QByteArray("RemailersCP=\r\nRemailersAnonSend=true\r\nRemailersXAnon=\r\n")
-        << u"RemailersAnonSend"_s << 2 << false;
+        << u"RemailersAnonSend"_s << 2 << false << u"UseNetAnonSend"_s;
     QTest::newRow("X-Anon") << QByteArray("RemailersXAnon=true\r\n") << u"RemailersXAnon"_s << 3
-                            << false;
+                            << false << u"USENETXAnon"_s;
     QTest::newRow("last of several wins")
         << QByteArray("RemailersCP=true\r\nRemailersAnonSend=true\r\n") << u"RemailersAnonSend"_s
-        << 2 << false;
-    QTest::newRow("capital T ignored")
-        << QByteArray("RemailersCP=\r\nRemailersXAnon=True\r\n") << u"RemailersCP"_s << 1 << true;
+        << 2 << false << u"UseNetAnonSend"_s;
+    QTest::newRow("capital T ignored") << QByteArray("RemailersCP=\r\nRemailersXAnon=True\r\n")
+                                       << u"RemailersCP"_s << 1 << true << QString();
 }
 
 void TestMenuSettings::remailerType() {
@@ -187,6 +191,17 @@ void TestMenuSettings::remailerType() {
     QCOMPARE(checkedOf(p.message, TypeItems), QStringList{checked});
     QCOMPARE(p.state.RemailerType, type);
     QCOMPARE(p.message.isEnabled(u"OptionsAdv"_s), advancedEnabled);
+    QFETCH(QString, newsRoute);
+    if (!newsRoute.isEmpty()) {
+        const QStringList routes{u"USENETGate"_s, u"UseNetAnonSend"_s, u"USENETXAnon"_s};
+        QStringList shown;
+        for (const QString& route : routes) {
+            if (p.message.isVisible(route)) {
+                shown.append(route);
+            }
+        }
+        QCOMPARE(shown, QStringList{newsRoute});
+    }
 }
 
 void TestMenuSettings::remailerOptionsAndSelector() {
@@ -304,18 +319,30 @@ void TestMenuSettings::anonSendSavedAndRestored() {
     QVERIFY(!next.message.isEnabled(u"OptionsAdv"_s));
 }
 
-void TestMenuSettings::cancelMarkerRoundTrip() {
-    {
-        Program p(m_ini);
-        p.menu.LoadMenuSettings();
-        p.state.LatentTime = u"zip"_s;
-        p.state.Cutmarks = u"--"_s;
-        p.menu.SaveMenuSettings();
-    }
-    Program next(m_ini);
-    next.menu.LoadMenuSettings();
-    QCOMPARE(next.state.LatentTime, u"zip"_s);
-    QCOMPARE(next.state.Cutmarks, u"--"_s);
+void TestMenuSettings::storedMarkersReadAsEmpty_data() {
+    QTest::addColumn<QByteArray>("latent");
+    QTest::addColumn<QByteArray>("cutmarks");
+    QTest::addColumn<QString>("latentTime");
+    QTest::addColumn<QString>("cutmarksText");
+    QTest::newRow("cancel marker") << QByteArray("zip") << QByteArray("--") << QString() << u"--"_s;
+    QTest::newRow("greyed captions") << QByteArray("Option not selected")
+                                     << QByteArray("Option not selected") << QString() << QString();
+    QTest::newRow("values") << QByteArray("+0:30") << QByteArray("==") << u"+0:30"_s << u"=="_s;
+}
+
+// What earlier versions stored as markers never reaches a remailer as a value.
+void TestMenuSettings::storedMarkersReadAsEmpty() {
+    QFETCH(QByteArray, latent);
+    QFETCH(QByteArray, cutmarks);
+    QFETCH(QString, latentTime);
+    QFETCH(QString, cutmarksText);
+    writeIni("[Remailer Info]\r\nLatent=" + latent + "\r\nCutMarks=" + cutmarks + "\r\n");
+
+    Program p(m_ini);
+    p.menu.LoadMenuSettings();
+
+    QCOMPARE(p.state.LatentTime, latentTime);
+    QCOMPARE(p.state.Cutmarks, cutmarksText);
 }
 
 void TestMenuSettings::saveWritesInOrder() {
@@ -364,15 +391,32 @@ void TestMenuSettings::saveWritesInOrder() {
     QVERIFY(p.prompts.records.isEmpty());  // no message confirms the save
 }
 
+// Start-up that stopped at a load error never restored the options: the menus show their design
+// state, which must not overwrite what the user had stored.
+void TestMenuSettings::saveAfterALoadErrorKeepsTheStoredOptions() {
+    const QByteArray stored =
+        "[Remailer Info]\r\nRemailer=chain\r\nLatent=+1:00\r\nCutMarks=--\r\n"
+        "RemailersXAnon=true\r\nRemailersCP=\r\n";
+    writeIni(stored);
+    Program p(m_ini);
+
+    p.menu.SaveMenuSettings();
+
+    QCOMPARE(iniBytes(), stored);
+    QCOMPARE(p.prompts.records.size(), 1);
+    QVERIFY(p.prompts.records.first().text.contains(u"not saved"_s));
+    QCOMPARE(p.prompts.records.first().icon, PromptIcon::Exclamation);
+}
+
 // A file that cannot be written shows one box per key, which also shows the order across
 // sections.
 void TestMenuSettings::saveReportsEachFailedKeyInOrder() {
     QVERIFY(QDir().mkdir(m_ini));
     Program p(m_ini);
     p.menu.LoadMenuSettings();
-    p.state.LatentTime = u"zip"_s;
+    p.state.LatentTime = u"+1:00"_s;
     p.menu.SaveMenuSettings();
-    QStringList expected{u"Remailer=none"_s, u"CutMarks="_s, u"Latent=zip"_s};
+    QStringList expected{u"Remailer=none"_s, u"CutMarks="_s, u"Latent=+1:00"_s};
     for (const char* key : {"RemailersCut", "RemailersLatent", "RemailersHash", "RemailersPGP",
                             "RemailersCP", "RemailersAnonSend", "RemailersXAnon", "RemailersPost",
                             "USENETNone", "USENETXAnon", "USENETGate", "USENETAnonSend", "PGPSelf",

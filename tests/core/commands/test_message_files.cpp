@@ -254,7 +254,7 @@ class TestMessageFiles : public QObject {
 
   private:
     QString writeFile(const QString& name, const QByteArray& content) {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
             qFatal("cannot write the fixture");

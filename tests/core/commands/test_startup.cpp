@@ -193,11 +193,11 @@ void TestStartup::cleanup() {
 }
 
 bool TestStartup::run(double splashSeconds) {
-    ScriptedEngineDialogs engineDialogs(*m_state, m_message.get());
+    ScriptedEngineDialogs engineDialogs(*m_state);
     MemoryClipboard clipboard;
     SystemChildProcessRunner children;
     PgpDriver pgp(*m_state, *m_message, engineDialogs, *m_prompts, clipboard, children);
-    MenuSettings menuSettings(*m_state, *m_message, *m_settings);
+    MenuSettings menuSettings(*m_state, *m_message, *m_settings, *m_prompts);
     SmtpClient smtp(*m_state, *m_message, *m_prompts);
     Startup startup({*m_state, *m_message, m_window, *m_settings, menuSettings, pgp, smtp,
                      *m_prompts, *m_dialogs},

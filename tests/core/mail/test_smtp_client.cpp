@@ -15,7 +15,7 @@ namespace {
 
 const QByteArray HeaderBlock =
     "X-Mailer: <Nimbrel v.2.5b>\r\n"
-    "Date:Tue, 05 Mar 96 14:07:09\r\n"
+    "Date: Tue, 05 Mar 1996 14:07:09 +0000\r\n"
     "Reply-To: <me@example.org>\r\n"
     "From: Me Myself <me@example.org>\r\n"
     "Subject: Greetings\r\n"
@@ -63,20 +63,26 @@ class TestSmtpClient : public QObject {
     Q_OBJECT
   private slots:
     void normalDialogueByteForByte();
-    void greetingBeforeHeloReplyStillSends();
+    void dialogueKeepsInStep_data();
+    void dialogueKeepsInStep();
+    void lineBreaksNeverReachTheServer_data();
+    void lineBreaksNeverReachTheServer();
+    void nonAsciiGoesAsMime_data();
+    void nonAsciiGoesAsMime();
+    void hostileReplies_data();
+    void hostileReplies();
     void headerBlockOnTheWire_data();
     void headerBlockOnTheWire();
     void recipientRows_data();
     void recipientRows();
-    void heloNameWithoutPeriodGetsDomainUnknown();
+    void ehloNamesTheLocalAddress_data();
+    void ehloNamesTheLocalAddress();
     void bodyGoesInPieces_data();
     void bodyGoesInPieces();
     void leadingDotsArriveIntact_data();
     void leadingDotsArriveIntact();
     void rejectedReplyEndsWithQuit_data();
     void rejectedReplyEndsWithQuit();
-    void lateRepliesWithinDataPause_data();
-    void lateRepliesWithinDataPause();
     void silentServerAsksWhetherToWait();
     void connectionTakenAway_data();
     void connectionTakenAway();
@@ -90,11 +96,10 @@ class TestSmtpClient : public QObject {
 
 void TestSmtpClient::normalDialogueByteForByte() {
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     d.state.ReplyWatchdogSeconds = 100;
     d.send();
 
-    QCOMPARE(d.server.received, QByteArray("HELO 127.0.0.1\r\n"
+    QCOMPARE(d.server.received, QByteArray("EHLO [127.0.0.1]\r\n"
                                            "MAIL FROM:<me@example.org>\r\n"
                                            "RCPT TO:<you@example.net>\r\n"
                                            "DATA\r\n" +
@@ -104,8 +109,8 @@ void TestSmtpClient::normalDialogueByteForByte() {
                                            "QUIT\r\n"));
     QCOMPARE(
         d.message.statusHistory,
-        QStringList({u"Connecting to 127.0.0.1"_s, u"Contacting 127.0.0.1"_s,
-                     u"220 test.example ready"_s, u"250 test.example"_s,
+        QStringList({u"Connecting to 127.0.0.1"_s, u"220 test.example ready"_s,
+                     u"Contacting 127.0.0.1"_s, u"250-test.example"_s, u"250 HELP"_s,
                      u"MAIL FROM:<me@example.org>"_s, u"250 ok"_s, u"RCPT TO:<you@example.net>"_s,
                      u"250 ok"_s, u"Sending mail..."_s, u"250 queued"_s, SentText}));
     QVERIFY(d.prompts.records.isEmpty());
@@ -117,15 +122,207 @@ void TestSmtpClient::normalDialogueByteForByte() {
     QVERIFY(!d.client->IPPort1().IsOpen());
 }
 
-// A real server greets first, so every reply comes one wait later than the one it answers.
-void TestSmtpClient::greetingBeforeHeloReplyStillSends() {
+// Every command waits for the whole reply to the one before, the greeting first, and each
+// reply is judged against its own command, however slowly or in how many pieces it comes.
+void TestSmtpClient::dialogueKeepsInStep_data() {
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<QString>("refused");  // the recipient the box names; empty: sent
+
+    const QList<QByteArray> none;
+    const QByteArray standard = "220 test.example ready\r\n";
+    QTest::newRow("late greeting")
+        << QByteArray("<pause><pause><pause>220 late\r\n") << QByteArray() << none << QString();
+    QTest::newRow("three-line greeting in pieces")
+        << QByteArray("220-first<pause> line\r\n220-hos<pause>tile\r<pause>\n220 ready\r\n")
+        << QByteArray() << none << QString();
+    QTest::newRow("multi-line EHLO reply in pieces")
+        << standard << QByteArray("EHLO")
+        << bytesList({"250-test<pause>.example\r\n250-SIZE 1000<pause>0\r\n250 HELP\r\n"})
+        << QString();
+    QTest::newRow("first recipient refused")
+        << standard << QByteArray("RCPT") << bytesList({"550 5.1.1 no such user\r\n"})
+        << u"you@example.net"_s;
+    QTest::newRow("middle recipient refused")
+        << standard << QByteArray("RCPT") << bytesList({"250 ok\r\n", "550 5.1.1 no such user\r\n"})
+        << u"copy@example.net"_s;
+    QTest::newRow("last recipient (Bcc) refused, late")
+        << standard << QByteArray("RCPT")
+        << bytesList({"250 ok\r\n", "250 ok\r\n", "<pause><pause>550 5.1.1 no such user\r\n"})
+        << u"bad@example.net"_s;
+    QTest::newRow("late 354") << standard << QByteArray("DATA")
+                              << bytesList({"<pause><pause><pause>354 go ahead\r\n"}) << QString();
+}
+
+void TestSmtpClient::dialogueKeepsInStep() {
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArray, verb);
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(QString, refused);
     SmtpTestDialogue d;
-    d.message.setHeaderText(1, QStringLiteral("a@example.net b@example.net"));
+    d.server.greeting = greeting;
+    if (!verb.isEmpty()) {
+        d.server.replies[verb] = replies;
+    }
+    d.message.setHeaderText(3, u"copy@example.net"_s);
+    d.message.setHeaderText(4, u"bad@example.net"_s);
     d.send();
+
+    QVERIFY2(d.server.receivedEarly.isEmpty(), d.server.receivedEarly.constData());
+    if (refused.isEmpty()) {
+        QCOMPARE(d.message.statusText(), SentText);
+        QVERIFY(d.prompts.records.isEmpty());
+        QCOMPARE(d.server.messages.size(), 1);
+        QCOMPARE(d.commands().first(), QByteArray("EHLO [127.0.0.1]"));
+        return;
+    }
+    QCOMPARE(d.prompts.records.size(), 1);
+    QCOMPARE(d.prompts.records.first().title, u"Mail Server Error"_s);
+    QCOMPARE(d.prompts.records.first().text,
+             MailServerErrorText + u"  The server refused the recipient "_s + refused + u"."_s);
+    QCOMPARE(d.message.statusText(), u"550 5.1.1 no such user"_s);
+    QVERIFY(!d.message.statusHistory.contains(SentText));
+    QVERIFY(!d.server.received.contains("DATA"));
+    QCOMPARE(d.commands().last(), QByteArray("QUIT"));
+    QCOMPARE(d.commands().at(d.commands().size() - 2), "RCPT TO:<" + refused.toUtf8() + ">");
+    QVERIFY(d.server.messages.isEmpty());
+}
+
+// Whatever a field, a setting or a pasted text holds, no line break of it goes out: the
+// message is refused before a connection is made.
+void TestSmtpClient::lineBreaksNeverReachTheServer_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("Subject") << u"subject"_s << u"Subject: row"_s;
+    QTest::newRow("To") << u"to"_s << u"To: row"_s;
+    QTest::newRow("Cc") << u"cc"_s << u"Cc: row"_s;
+    QTest::newRow("Bcc") << u"bcc"_s << u"Bcc: row"_s;
+    QTest::newRow("e-mail address") << u"email"_s << u"e-mail address in the Options"_s;
+    QTest::newRow("real name") << u"realName"_s << u"real name in the Options"_s;
+}
+
+void TestSmtpClient::lineBreaksNeverReachTheServer() {
+    QFETCH(QString, field);
+    QFETCH(QString, where);
+    SmtpTestDialogue d;
+    const QString smuggled =
+        u"Lunch\r\n\r\nsee you\r\n.\r\nMAIL FROM:<forged@example.org>\r\n"
+        "RCPT TO:<third-party@example.org>\r\nDATA\r\n"_s;
+    const QHash<QString, std::function<void()>> put = {
+        {u"subject"_s, [&] { d.message.setHeaderText(2, smuggled); }},
+        {u"to"_s, [&] { d.message.setHeaderText(1, smuggled); }},
+        {u"cc"_s, [&] { d.message.setHeaderText(3, smuggled); }},
+        {u"bcc"_s, [&] { d.message.setHeaderText(4, u"x@example.net\nRCPT TO:<y@z>"_s); }},
+        {u"email"_s, [&] { d.state.EmailAddress = u"me@example.org>\rRCPT TO:<y@z"_s; }},
+        {u"realName"_s, [&] { d.state.RealName = smuggled; }},
+    };
+    put.value(field)();
+    d.send();
+
+    QCOMPARE(d.server.connections, 0);
+    QCOMPARE(d.prompts.records.size(), 1);
+    QCOMPARE(d.prompts.records.first().title, u"Mail not sent"_s);
+    QVERIFY2(
+        d.prompts.records.first().text.startsWith(u"The "_s + where + u" holds a line break"_s),
+        qPrintable(d.prompts.records.first().text));
+    QVERIFY(!d.message.statusHistory.contains(SentText));
+    QVERIFY(!d.client->isBusy());
+}
+
+void TestSmtpClient::nonAsciiGoesAsMime_data() {
+    QTest::addColumn<QByteArray>("ehloReply");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("mailFrom");
+    QTest::addColumn<QByteArray>("afterTo");  // the header lines after To: and the body
+
+    const QByteArray eightBit = "250-test.example\r\n250 8BITMIME\r\n";
+    const QByteArray plain = "250-test.example\r\n250 HELP\r\n";
+    const QByteArray mime = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
+    QTest::newRow("8BITMIME offered: the body goes as it is")
+        << eightBit << u"Greetings"_s << u"Grüße"_s
+        << QByteArray("MAIL FROM:<me@example.org> BODY=8BITMIME")
+        << mime +
+               "Content-Transfer-Encoding: 8bit\r\n\r\n\r\nGr\xc3\xbc\xc3\x9f"
+               "e";
+    QTest::newRow("no 8BITMIME: quoted-printable")
+        << plain << u"Greetings"_s << u"Grüße =\r\nend "_s
+        << QByteArray("MAIL FROM:<me@example.org>")
+        << mime +
+               "Content-Transfer-Encoding: quoted-printable\r\n\r\n\r\nGr=C3=BC=C3=9Fe "
+               "=3D\r\nend=20";
+    QTest::newRow("only the subject: encoded word, body as typed")
+        << plain << u"Grüße"_s << u"Hello"_s << QByteArray("MAIL FROM:<me@example.org>")
+        << mime + "Content-Transfer-Encoding: 7bit\r\n\r\n\r\nHello";
+    QTest::newRow("an ASCII line over 998 octets: quoted-printable")
+        << eightBit << u"Greetings"_s << QString(1200, QLatin1Char('x'))
+        << QByteArray("MAIL FROM:<me@example.org>")
+        << mime + "Content-Transfer-Encoding: quoted-printable\r\n\r\n\r\n" + QByteArray(75, 'x') +
+               "=\r\n";
+}
+
+void TestSmtpClient::nonAsciiGoesAsMime() {
+    QFETCH(QByteArray, ehloReply);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, mailFrom);
+    QFETCH(QByteArray, afterTo);
+    SmtpTestDialogue d;
+    d.server.replies["EHLO"] = {ehloReply};
+    d.message.setHeaderText(2, subject);
+    d.message.setBodyText(body);
+    d.send();
+
     QCOMPARE(d.message.statusText(), SentText);
-    QCOMPARE(d.server.messages.size(), 1);
-    QVERIFY(d.server.received.endsWith("\r\n.\r\nQUIT\r\n"));
-    QVERIFY(d.prompts.records.isEmpty());
+    QCOMPARE(d.commands().at(1), mailFrom);
+    const QByteArray data = d.server.messages.value(0);
+    QVERIFY2(data.contains("To: you@example.net\r\n" + afterTo), data.constData());
+    const QByteArray subjectLine = subject == u"Grüße"_s
+                                       ? QByteArray("Subject: =?UTF-8?B?R3LDvMOfZQ==?=\r\n")
+                                       : QByteArray("Subject: Greetings\r\n");
+    QVERIFY(data.contains(subjectLine));
+    for (const QByteArray& line : data.split('\n')) {
+        QVERIFY(line.size() <= 999);
+    }
+}
+
+// A server that sends endless or enormous lines ends the send with an error; one that drips a
+// line out slowly is watched from its last whole reply, not from its last byte.
+void TestSmtpClient::hostileReplies_data() {
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QString>("boxText");
+
+    QTest::newRow("a reply line of 70,000 characters")
+        << "220 " + QByteArray(70000, 'x') + "\r\n"
+        << u"The mail server sent a reply line longer than 65536 characters.  Mail not sent."_s;
+    QByteArray drip = "220-";
+    for (int i = 0; i < 40; ++i) {
+        drip += "x<pause>";
+    }
+    QTest::newRow("a line dripped out for longer than the watchdog")
+        << drip + "\r\n220 ready\r\n"
+        << u"The mail server is not responding.  Do you want towait longer?\r\n\r\nSelecting "
+           "Yes will wait another  1 seconds.  SelectingNo will terminate the send mail "
+           "process."_s;
+}
+
+void TestSmtpClient::hostileReplies() {
+    QFETCH(QByteArray, greeting);
+    QFETCH(QString, boxText);
+    SmtpTestDialogue d;
+    d.server.greeting = greeting;
+    d.state.ReplyWatchdogSeconds = 1;
+    d.prompts.messageAnswers.enqueue(PromptAnswer::No);
+    d.send();
+
+    QCOMPARE(d.prompts.records.size(), 1);
+    QCOMPARE(d.prompts.records.first().text, boxText);
+    QVERIFY(!d.message.statusHistory.contains(SentText));
+    QVERIFY(d.server.messages.isEmpty());
+    QVERIFY(!d.client->isBusy());
+    QVERIFY(!d.server.received.contains("MAIL FROM"));
 }
 
 void TestSmtpClient::headerBlockOnTheWire_data() {
@@ -161,13 +358,12 @@ void TestSmtpClient::headerBlockOnTheWire() {
     QFETCH(QString, cc);
     QFETCH(QByteArray, fromAndAfterTo);
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     d.state.RealName = realName;
     d.message.setHeaderText(3, cc);
     d.send();
     QCOMPARE(d.server.messages.size(), 1);
     QCOMPARE(d.server.messages.first(), QByteArray("X-Mailer: <Nimbrel v.2.5b>\r\n"
-                                                   "Date:Tue, 05 Mar 96 14:07:09\r\n"
+                                                   "Date: Tue, 05 Mar 1996 14:07:09 +0000\r\n"
                                                    "Reply-To: <me@example.org>\r\n") +
                                             fromAndAfterTo + "Hello\r\nWorld\r\n");
 }
@@ -177,35 +373,56 @@ void TestSmtpClient::recipientRows_data() {
     QTest::addColumn<QString>("cc");
     QTest::addColumn<QString>("bcc");
     QTest::addColumn<QList<QByteArray>>("rcptLines");
-    QTest::addColumn<bool>("addressError");
+    QTest::addColumn<QString>("addressError");  // the box text; empty: sent
     QTest::addColumn<QByteArray>("headerLines");
 
     QTest::newRow("A B") << "a@x.org b@x.org"
                          << ""
-                         << "" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<b@x.org>"}) << false
+                         << "" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<b@x.org>"}) << QString()
                          << QByteArray("To: a@x.org, b@x.org\r\n\r\n\r\n");
     QTest::newRow("A,B") << "a@x.org,b@x.org"
                          << ""
-                         << "" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<b@x.org>"}) << false
+                         << "" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<b@x.org>"}) << QString()
                          << QByteArray("To: a@x.org,b@x.org\r\n\r\n\r\n");
-    QTest::newRow("A, B: address error, nothing of the row sent")
-        << "a@x.org, b@x.org"
+    QTest::newRow("A, B") << "a@x.org, b@x.org"
+                          << ""
+                          << "" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<b@x.org>"})
+                          << QString() << QByteArray("To: a@x.org, b@x.org\r\n\r\n\r\n");
+    QTest::newRow("display name, as the nym wizard writes it")
+        << "Pseudonymous Remailer <alias@nym.example.net>"
         << ""
-        << "" << QList<QByteArray>() << true << QByteArray();
-    QTest::newRow("Cc mixes: To went out before")
-        << "a@x.org"
-        << "c@x.org, d@x.org"
-        << "" << bytesList({"RCPT TO:<a@x.org>"}) << true << QByteArray();
-    QTest::newRow("leading blank: no RCPT for the row")
-        << " a@x.org"
-        << "c@x.org"
-        << "" << bytesList({"RCPT TO:<c@x.org>"}) << false
-        << QByteArray("To: a@x.org\r\nCc: c@x.org\r\n\r\n");
-    QTest::newRow("Cc and Bcc, typed brackets kept")
+        << "" << bytesList({"RCPT TO:<alias@nym.example.net>"}) << QString()
+        << QByteArray("To: Pseudonymous Remailer <alias@nym.example.net>\r\n\r\n\r\n");
+    QTest::newRow("quoted names with a comma, a comment, each address once")
+        << "\"Doe, Jane\" <jane@x.org>, (boss) \"Bob B.\" <bob@x.org>"
+        << "JANE@x.org"
+        << "bob@x.org" << bytesList({"RCPT TO:<jane@x.org>", "RCPT TO:<bob@x.org>"}) << QString()
+        << QByteArray(
+               "To: \"Doe, Jane\" <jane@x.org>, \"Bob B.\" <bob@x.org>\r\n"
+               "Cc: JANE@x.org\r\n\r\n");
+    QTest::newRow("leading blank") << " a@x.org"
+                                   << "c@x.org"
+                                   << "" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<c@x.org>"})
+                                   << QString() << QByteArray("To: a@x.org\r\nCc: c@x.org\r\n\r\n");
+    QTest::newRow("Cc and Bcc, typed brackets")
         << "a@x.org"
         << "<c@x.org>"
-        << "b@x.org" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<<c@x.org>>", "RCPT TO:<b@x.org>"})
-        << false << QByteArray("To: a@x.org\r\nCc: <c@x.org>\r\n\r\n");
+        << "b@x.org" << bytesList({"RCPT TO:<a@x.org>", "RCPT TO:<c@x.org>", "RCPT TO:<b@x.org>"})
+        << QString() << QByteArray("To: a@x.org\r\nCc: <c@x.org>\r\n\r\n");
+    QTest::newRow("unclosed bracket in Cc: nothing sent")
+        << "a@x.org"
+        << "Carl <c@x.org"
+        << "" << QList<QByteArray>()
+        << u"The Cc: row is not a list of e-mail addresses: an angle bracket is not closed.  "
+           "Mail not sent."_s
+        << QByteArray();
+    QTest::newRow("no recipient at all: nothing sent")
+        << "  "
+        << ""
+        << "" << QList<QByteArray>()
+        << u"There is no one to send the message to: the To:, Cc: and Bcc: rows hold no e-mail "
+           "address.  Mail not sent."_s
+        << QByteArray();
 }
 
 void TestSmtpClient::recipientRows() {
@@ -213,10 +430,9 @@ void TestSmtpClient::recipientRows() {
     QFETCH(QString, cc);
     QFETCH(QString, bcc);
     QFETCH(QList<QByteArray>, rcptLines);
-    QFETCH(bool, addressError);
+    QFETCH(QString, addressError);
     QFETCH(QByteArray, headerLines);
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     d.message.setHeaderText(1, to);
     d.message.setHeaderText(3, cc);
     d.message.setHeaderText(4, bcc);
@@ -229,15 +445,12 @@ void TestSmtpClient::recipientRows() {
         }
     }
     QCOMPARE(sentRcpt, rcptLines);
-    if (addressError) {
+    if (!addressError.isEmpty()) {
         QCOMPARE(d.prompts.records.size(), 1);
-        QCOMPARE(d.prompts.records.first().text,
-                 QStringLiteral("You must use either a space or comma (but not both) to "
-                                "seperate e-mail addresses."));
+        QCOMPARE(d.prompts.records.first().text, addressError);
         QCOMPARE(d.prompts.records.first().title, QStringLiteral("Address error"));
         QCOMPARE(d.prompts.records.first().icon, PromptIcon::Stop);
-        QVERIFY(!d.server.received.contains("DATA"));
-        QVERIFY(d.server.received.endsWith("QUIT\r\n"));
+        QCOMPARE(d.server.connections, 0);
         QVERIFY(d.message.statusText() != SentText);
         return;
     }
@@ -245,18 +458,35 @@ void TestSmtpClient::recipientRows() {
     const QByteArray data = d.server.messages.first();
     QVERIFY2(data.contains("\r\n" + headerLines + "Hello"), data.constData());
     if (!bcc.isEmpty()) {
-        QVERIFY(!data.contains(bcc.toUtf8()));
+        QVERIFY(!data.contains("\r\nBcc:"));
     }
     QCOMPARE(d.message.statusText(), SentText);
 }
 
-void TestSmtpClient::heloNameWithoutPeriodGetsDomainUnknown() {
+void TestSmtpClient::ehloNamesTheLocalAddress_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QList<QByteArray>>("ehloReplies");
+    QTest::addColumn<QList<QByteArray>>("greetingCommands");
+
+    QTest::newRow("EHLO over IPv4")
+        << u"127.0.0.1"_s << QList<QByteArray>() << bytesList({"EHLO [127.0.0.1]"});
+    QTest::newRow("a server without EHLO gets HELO")
+        << u"127.0.0.1"_s << bytesList({"502 5.5.1 command not implemented\r\n"})
+        << bytesList({"EHLO [127.0.0.1]", "HELO [127.0.0.1]"});
+    QTest::newRow("a name without a period reveals nothing either")
+        << u"localhost"_s << QList<QByteArray>() << bytesList({"EHLO [127.0.0.1]"});
+}
+
+void TestSmtpClient::ehloNamesTheLocalAddress() {
+    QFETCH(QString, server);
+    QFETCH(QList<QByteArray>, ehloReplies);
+    QFETCH(QList<QByteArray>, greetingCommands);
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
-    d.state.ServerName = QStringLiteral("localhost");
+    d.state.ServerName = server;
+    d.server.replies["EHLO"] = ehloReplies;
     d.send();
-    QVERIFY(d.server.received.startsWith("HELO localhostdomain.unknown\r\nMAIL FROM:"));
-    QCOMPARE(d.message.statusHistory.first(), QStringLiteral("Connecting to localhost"));
+    QCOMPARE(d.commands().mid(0, greetingCommands.size()), greetingCommands);
+    QCOMPARE(d.commands().at(greetingCommands.size()), QByteArray("MAIL FROM:<me@example.org>"));
     QCOMPARE(d.message.statusText(), SentText);
 }
 
@@ -276,13 +506,16 @@ void TestSmtpClient::bodyGoesInPieces() {
     QFETCH(QList<int>, pieceSizes);
     const double delay = 0.05;
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     d.state.ServerDelay = delay;
     d.state.SmtpLogOn = 1;
     d.client->openLog();
+    // Lines of 64 characters with their CRLF, so that the body goes as it is.
     QString body;
     for (int i = 0; i < length; ++i) {
-        body += QLatin1Char(static_cast<char>('a' + i % 26));
+        const int column = i % 64;
+        body += column == 62   ? QLatin1Char('\r')
+                : column == 63 ? QLatin1Char('\n')
+                               : QLatin1Char(static_cast<char>('a' + i % 26));
     }
     d.message.setBodyText(body);
     QElapsedTimer clock;
@@ -322,8 +555,9 @@ void TestSmtpClient::bodyGoesInPieces() {
     }
     QVERIFY(log.mid(at).startsWith("NM says: \r\n.\r\n\r\n"));
 
-    // DATA, header block, end of data and QUIT pause; so does every piece of a cut body.
-    const int pauses = 4 + (inPieces ? static_cast<int>(pieceSizes.size()) : 0);
+    // The header block and QUIT pause; so does every piece of a cut body. The replies to DATA
+    // and to the end of the data are awaited instead.
+    const int pauses = 2 + (inPieces ? static_cast<int>(pieceSizes.size()) : 0);
     QVERIFY2(elapsed >= qint64(pauses * delay * 1000) - 5, QByteArray::number(elapsed));
 }
 
@@ -341,7 +575,6 @@ void TestSmtpClient::leadingDotsArriveIntact_data() {
 void TestSmtpClient::leadingDotsArriveIntact() {
     QFETCH(QString, body);
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     d.message.setBodyText(body);
     d.send();
 
@@ -359,38 +592,43 @@ void TestSmtpClient::leadingDotsArriveIntact() {
 
 void TestSmtpClient::rejectedReplyEndsWithQuit_data() {
     QTest::addColumn<QByteArray>("verb");
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<double>("delay");
+    QTest::addColumn<QList<QByteArray>>("replies");
     QTest::addColumn<QList<QByteArray>>("commandsBeforeQuit");
 
-    QTest::newRow("HELO") << QByteArray("HELO") << QByteArray("554 go away\r\n") << 0.0
-                          << bytesList({"HELO 127.0.0.1"});
-    QTest::newRow("MAIL FROM") << QByteArray("MAIL") << QByteArray("553 bad sender\r\n") << 0.0
-                               << bytesList({"HELO 127.0.0.1", "MAIL FROM:<me@example.org>"});
-    QTest::newRow("first RCPT: later rows not sent")
-        << QByteArray("RCPT") << QByteArray("550 no such user\r\n") << 0.0
-        << bytesList({"HELO 127.0.0.1", "MAIL FROM:<me@example.org>", "RCPT TO:<you@example.net>"});
-    QTest::newRow("DATA, seen in its pause")
-        << QByteArray("DATA") << QByteArray("554 no valid recipients\r\n") << 0.2
-        << bytesList({"HELO 127.0.0.1", "MAIL FROM:<me@example.org>", "RCPT TO:<you@example.net>",
+    QTest::newRow("greeting") << QByteArray("GREETING") << bytesList({"554 go away\r\n"})
+                              << QList<QByteArray>();
+    QTest::newRow("EHLO and HELO") << QByteArray("EHLO") << bytesList({"500 what\r\n"})
+                                   << bytesList({"EHLO [127.0.0.1]", "HELO [127.0.0.1]"});
+    QTest::newRow("EHLO, temporarily")
+        << QByteArray("EHLO") << bytesList({"421 busy\r\n"}) << bytesList({"EHLO [127.0.0.1]"});
+    QTest::newRow("MAIL FROM") << QByteArray("MAIL") << bytesList({"553 bad sender\r\n"})
+                               << bytesList({"EHLO [127.0.0.1]", "MAIL FROM:<me@example.org>"});
+    QTest::newRow("DATA: no message data follows")
+        << QByteArray("DATA") << bytesList({"<pause><pause>554 no valid recipients\r\n"})
+        << bytesList({"EHLO [127.0.0.1]", "MAIL FROM:<me@example.org>", "RCPT TO:<you@example.net>",
                       "RCPT TO:<c@example.net>", "RCPT TO:<b@example.net>", "DATA"});
-    QTest::newRow("end of data") << QByteArray("END") << QByteArray("552 too big\r\n") << 0.0
+    QTest::newRow("DATA answered 250")
+        << QByteArray("DATA") << bytesList({"250 huh\r\n"})
+        << bytesList({"EHLO [127.0.0.1]", "MAIL FROM:<me@example.org>", "RCPT TO:<you@example.net>",
+                      "RCPT TO:<c@example.net>", "RCPT TO:<b@example.net>", "DATA"});
+    QTest::newRow("end of data") << QByteArray("END") << bytesList({"552 too big\r\n"})
                                  << QList<QByteArray>();
 }
 
 void TestSmtpClient::rejectedReplyEndsWithQuit() {
     QFETCH(QByteArray, verb);
-    QFETCH(QByteArray, reply);
-    QFETCH(double, delay);
+    QFETCH(QList<QByteArray>, replies);
     QFETCH(QList<QByteArray>, commandsBeforeQuit);
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
+    const QByteArray reply = replies.first();
     if (verb == "END") {
         d.server.dataEndReply = reply;
+    } else if (verb == "GREETING") {
+        d.server.greeting = reply;
     } else {
-        d.server.replies[verb] = {reply};
+        d.server.replies[verb] = replies;
+        d.server.replies["HELO"] = replies;
     }
-    d.state.ServerDelay = delay;
     d.message.setHeaderText(3, QStringLiteral("c@example.net"));
     d.message.setHeaderText(4, QStringLiteral("b@example.net"));
     d.send();
@@ -400,36 +638,17 @@ void TestSmtpClient::rejectedReplyEndsWithQuit() {
     QCOMPARE(d.prompts.records.first().title, QStringLiteral("Mail Server Error"));
     QCOMPARE(d.prompts.records.first().icon, PromptIcon::Stop);
     // The rejection stays on the status line.
-    QCOMPARE(d.message.statusText(), QString::fromUtf8(reply.trimmed()));
+    QCOMPARE(d.message.statusText(),
+             QString::fromUtf8(QByteArray(reply).replace("<pause>", "").trimmed()));
     QCOMPARE(d.commands().last(), QByteArray("QUIT"));
-    if (!commandsBeforeQuit.isEmpty()) {
+    if (verb == "GREETING") {
+        QCOMPARE(d.commands(), bytesList({"QUIT"}));
+    } else if (!commandsBeforeQuit.isEmpty()) {
         QCOMPARE(d.commands().mid(0, d.commands().size() - 1), commandsBeforeQuit);
     } else {
         QCOMPARE(d.server.messages.size(), 1);
     }
     QVERIFY(d.server.connectionEnded);
-}
-
-// Only the verdict on the last line that came in during the pause after DATA counts.
-void TestSmtpClient::lateRepliesWithinDataPause_data() {
-    QTest::addColumn<QByteArray>("dataReply");
-    QTest::addColumn<bool>("sent");
-
-    QTest::newRow("250 then 354 goes on") << QByteArray("250 late\r\n354 go ahead\r\n") << true;
-    QTest::newRow("354 then 451 is rejected") << QByteArray("354 go\r\n451 oops\r\n") << false;
-}
-
-void TestSmtpClient::lateRepliesWithinDataPause() {
-    QFETCH(QByteArray, dataReply);
-    QFETCH(bool, sent);
-    SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
-    d.server.replies["DATA"] = {dataReply};
-    d.state.ServerDelay = 0.2;
-    d.send();
-    QCOMPARE(d.message.statusText() == SentText, sent);
-    QCOMPARE(d.prompts.records.isEmpty(), sent);
-    QCOMPARE(d.server.messages.size(), sent ? 1 : 0);
 }
 
 void TestSmtpClient::silentServerAsksWhetherToWait() {
@@ -454,7 +673,7 @@ void TestSmtpClient::silentServerAsksWhetherToWait() {
     }
     // Yes waited a full second more before the second question.
     QVERIFY(clock.elapsed() >= 1900);
-    QCOMPARE(d.commands(), bytesList({"HELO 127.0.0.1"}));
+    QVERIFY(d.commands().isEmpty());  // nothing is said before the server has greeted
     QVERIFY(d.server.connectionEnded);
     QVERIFY(!d.client->Timer1().isActive());
     QVERIFY(!d.message.statusHistory.contains(SentText));
@@ -477,7 +696,6 @@ void TestSmtpClient::connectionTakenAway() {
     QFETCH(int, cutAfterDataBytes);
     QFETCH(bool, abort);
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     d.server.cutOnVerb = cutOnVerb;
     d.server.cutAfterDataBytes = cutAfterDataBytes;
     d.server.cutHow = abort ? ScriptedSmtpServer::Cut::Abort : ScriptedSmtpServer::Cut::Close;
@@ -529,7 +747,6 @@ void TestSmtpClient::notConnected() {
 
 void TestSmtpClient::logHoldsExactRecords() {
     SmtpTestDialogue d;
-    d.server.greetWithHeloReply();
     {
         QFile old(d.logPath());
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -546,20 +763,21 @@ void TestSmtpClient::logHoldsExactRecords() {
     d.client->shutDown();
 
     QCOMPARE(readAll(d.logPath()), QByteArray("SMTP start: Tue, 05 Mar 1996 14:07:09\r\n\r\n"
-                                              "NM says: HELO 127.0.0.1\r\n\r\n"
                                               "SMTP says: 220 test.example ready\r\n"
-                                              "SMTP says: 250 test.example\r\n"
+                                              "NM says: EHLO [127.0.0.1]\r\n\r\n"
+                                              "SMTP says: 250-test.example\r\n"
+                                              "SMTP says: 250 HELP\r\n"
                                               "NM says: MAIL FROM:<me@example.org>\r\n\r\n"
                                               "SMTP says: 250 ok\r\n"
                                               "NM says: RCPT TO:<you@example.net>\r\n\r\n"
                                               "SMTP says: 250 ok\r\n"
                                               "NM says: DATA\r\n\r\n"
+                                              "SMTP says: 354 go ahead\r\n"
                                               "NM says: " +
                                               HeaderBlock +
                                               "\r\n"
                                               "NM says: Hello\r\nWorld\r\n"
                                               "NM says: \r\n.\r\n\r\n"
-                                              "SMTP says: 354 go ahead\r\n"
                                               "SMTP says: 250 queued\r\n"
                                               "NM says: QUIT\r\n\r\n"));
 }
@@ -579,7 +797,6 @@ void TestSmtpClient::sendErrorOffersAbortRetryIgnore() {
     QFETCH(int, headerBlocks);
     QFETCH(bool, sent);
     SmtpTestDialogue d(std::make_unique<FailingSocket>("X-Mailer", 1));
-    d.server.greetWithHeloReply();
     d.prompts.messageAnswers.enqueue(answer);
     d.send();
 

@@ -1,7 +1,6 @@
 #include "core/mail/HeaderFields.h"
 #include "core/mail/SmtpBody.h"
 #include "core/mail/SmtpHeaderBlock.h"
-#include "core/mail/SmtpRecipients.h"
 #include "core/mail/SmtpReplies.h"
 #include "core/state/PlainMessage.h"
 
@@ -10,8 +9,8 @@
 using namespace nimbrel;
 using namespace Qt::StringLiterals;
 
-// The rules of the SMTP client that need no connection: which row is which, how address rows
-// are split and formatted, which replies pass, the Date: form and the body on the wire.
+// The rules of the SMTP client that need no connection: which row is which, how bare address
+// rows are formatted, which replies pass, the Date: form and the body on the wire.
 class TestSmtpPieces : public QObject {
     Q_OBJECT
   private slots:
@@ -19,11 +18,9 @@ class TestSmtpPieces : public QObject {
     void findHeaderField();
     void formatAddressList_data();
     void formatAddressList();
-    void splitRecipients_data();
-    void splitRecipients();
     void replyAccepted_data();
     void replyAccepted();
-    void dateIsEnglishWithoutZone();
+    void dateIsEnglishInUtc();
     void wireBody_data();
     void wireBody();
 };
@@ -80,40 +77,17 @@ void TestSmtpPieces::formatAddressList() {
     QCOMPARE(FormatAddressList(list), formatted);
 }
 
-void TestSmtpPieces::splitRecipients_data() {
-    QTest::addColumn<QString>("row");
-    QTest::addColumn<QStringList>("addresses");
-    QTest::addColumn<bool>("mixed");
-
-    QTest::newRow("one address") << u"a@x"_s << QStringList{u"a@x"_s} << false;
-    QTest::newRow("trailing blanks dropped")
-        << u"a@x b@y  "_s << QStringList{u"a@x"_s, u"b@y"_s} << false;
-    QTest::newRow("blanks after a blank skipped")
-        << u"a@x   b@y"_s << QStringList{u"a@x"_s, u"b@y"_s} << false;
-    QTest::newRow("two commas end the row") << u"a@x,,b@y"_s << QStringList{u"a@x"_s} << false;
-    QTest::newRow("leading blank: nothing") << u" a@x"_s << QStringList() << false;
-    QTest::newRow("blank and comma") << u"a@x,b@y c@z"_s << QStringList() << true;
-    QTest::newRow("only blanks") << u"   "_s << QStringList() << false;
-}
-
-void TestSmtpPieces::splitRecipients() {
-    QFETCH(QString, row);
-    QFETCH(QStringList, addresses);
-    QFETCH(bool, mixed);
-    const RecipientRow split = SplitRecipients(row);
-    QCOMPARE(split.addresses, addresses);
-    QCOMPARE(split.mixedSeparators, mixed);
-}
-
 void TestSmtpPieces::replyAccepted_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("accepted");
 
     QTest::newRow("HELO 250") << int(SmtpState::Helo) << u"250 hi"_s << true;
-    QTest::newRow("HELO greeting 220") << int(SmtpState::Helo) << u"220 ready"_s << true;
+    QTest::newRow("HELO 220 is not its reply") << int(SmtpState::Helo) << u"220 ready"_s << false;
+    QTest::newRow("greeting 220") << int(SmtpState::Greeting) << u"220 ready"_s << true;
+    QTest::newRow("greeting 554") << int(SmtpState::Greeting) << u"554 no"_s << false;
     QTest::newRow("HELO 554") << int(SmtpState::Helo) << u"554 no"_s << false;
-    QTest::newRow("MAIL FROM 220 accepted") << int(SmtpState::MailFrom) << u"220 x"_s << true;
+    QTest::newRow("MAIL FROM 220") << int(SmtpState::MailFrom) << u"220 x"_s << false;
     QTest::newRow("MAIL FROM 251") << int(SmtpState::MailFrom) << u"251 x"_s << false;
     QTest::newRow("RCPT 251") << int(SmtpState::RcptTo) << u"251 forwarded"_s << true;
     QTest::newRow("RCPT 220") << int(SmtpState::RcptTo) << u"220 x"_s << false;
@@ -121,8 +95,6 @@ void TestSmtpPieces::replyAccepted_data() {
     QTest::newRow("DATA 250") << int(SmtpState::Data) << u"250 late"_s << false;
     QTest::newRow("end 250") << int(SmtpState::MessageEnd) << u"250 queued"_s << true;
     QTest::newRow("end 354") << int(SmtpState::MessageEnd) << u"354 go"_s << false;
-    QTest::newRow("continuation line judged alone")
-        << int(SmtpState::Helo) << u"250-first"_s << true;
     QTest::newRow("short line") << int(SmtpState::Helo) << u"25"_s << false;
     QTest::newRow("before any dialogue") << int(SmtpState::None) << u"anything"_s << true;
 }
@@ -131,15 +103,16 @@ void TestSmtpPieces::replyAccepted() {
     QFETCH(int, state);
     QFETCH(QString, line);
     QFETCH(bool, accepted);
-    QCOMPARE(::replyAccepted(static_cast<SmtpState>(state), line), accepted);
+    QCOMPARE(::replyAccepted(static_cast<SmtpState>(state), QStringView(line).left(3)), accepted);
 }
 
-void TestSmtpPieces::dateIsEnglishWithoutZone() {
+void TestSmtpPieces::dateIsEnglishInUtc() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QCOMPARE(SmtpDateText(QDateTime(QDate(1996, 3, 5), QTime(14, 7, 9))),
-             u"Tue, 05 Mar 96 14:07:09"_s);
-    QCOMPARE(SmtpDateText(QDateTime(QDate(2031, 12, 28), QTime(3, 4, 5))),
-             u"Sun, 28 Dec 31 03:04:05"_s);
+    QCOMPARE(SmtpDateText(QDateTime(QDate(1996, 3, 5), QTime(14, 7, 9), Qt::UTC)),
+             u"Tue, 05 Mar 1996 14:07:09 +0000"_s);
+    // Half past one in the morning an hour east of Greenwich is still the old year in UTC.
+    QCOMPARE(SmtpDateText(QDateTime(QDate(2031, 1, 1), QTime(0, 30, 5), Qt::OffsetFromUTC, 3600)),
+             u"Tue, 31 Dec 2030 23:30:05 +0000"_s);
     QLocale::setDefault(QLocale::c());
 }
 

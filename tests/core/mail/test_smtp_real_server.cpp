@@ -62,7 +62,7 @@ void TestSmtpRealServer::messageArrivesIntactToEveryRecipient() {
     message.setHeaderText(3, u"copy@example.net"_s);
     message.setHeaderText(4, u"hidden@example.net"_s);
     QString body;
-    for (int line = 0; body.size() < 100 * 1024; ++line) {
+    for (int line = 0; body.size() < qsizetype{100} * 1024; ++line) {
         switch (line % 50) {
             case 7:
                 body += u"."_s;
@@ -80,14 +80,14 @@ void TestSmtpRealServer::messageArrivesIntactToEveryRecipient() {
     message.setBodyText(body);
     ScriptedPrompts prompts;
     SmtpClient client(state, message, prompts);
-    client.setClock([] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)); });
+    client.setClock([] { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC); });
     client.SendMail();
 
     QCOMPARE(message.statusText(), u"Mail successfully sent."_s);
     QVERIFY(prompts.records.isEmpty());
     const QString stored = QDir(m_mailDir->path()).filePath(u"message1.eml"_s);
     QCOMPARE(readAll(stored), QByteArray("X-Mailer: <Nimbrel v.2.5b>\r\n"
-                                         "Date:Thu, 29 Feb 24 23:59:58\r\n"
+                                         "Date: Thu, 29 Feb 2024 23:59:58 +0000\r\n"
                                          "Reply-To: <me@example.org>\r\n"
                                          "From: Me Myself <me@example.org>\r\n"
                                          "Subject: A long letter\r\n"

@@ -62,7 +62,7 @@ struct Fixture {
     AppState state;
     PlainMessage message;
     ScriptedPrompts prompts;
-    ScriptedEngineDialogs dialogs{state, &message};
+    ScriptedEngineDialogs dialogs{state};
     ScriptedEncryptor encryptor{message};
     ChainBuilder builder{state, message, dialogs, prompts, encryptor};
 
@@ -106,9 +106,11 @@ class TestChainBuilder : public QObject {
     void stopsLeaveTheMessageAlone_data();
     void stopsLeaveTheMessageAlone();
     void noRemailerOnlyRebuildsTheSelector();
-    void staleCancelMarkerWithoutAdvancedOptions();
-    void layerNotEncryptedLeavesTheBuildIncomplete_data();
-    void layerNotEncryptedLeavesTheBuildIncomplete();
+    void zipIsNoCancelMarker();
+    void cypherpunkOptionsDoNotApplyToOtherTypes_data();
+    void cypherpunkOptionsDoNotApplyToOtherTypes();
+    void failedLayerStopsAndRestoresTheMessage_data();
+    void failedLayerStopsAndRestoresTheMessage();
 };
 
 void TestChainBuilder::wrapsTheMessage_data() {
@@ -149,12 +151,11 @@ void TestChainBuilder::wrapsTheMessage_data() {
     QTest::newRow("anon-send posting")
         << AnonSendType << NewsAnonSend << QStringList() << entry(M) << R << noChain << QString()
         << lines({fwd, QStringLiteral("Anon-Post-To: ") + R, {}}) + Body << M << QStringList();
-    QTest::newRow("x-anon with password") << XAnonType << NewsNone << QStringList{lat} << entry(M)
-                                          << R << noChain << QStringLiteral("s3cret")
+    QTest::newRow("x-anon with password") << XAnonType << NewsNone << QStringList() << entry(M) << R
+                                          << noChain << QStringLiteral("s3cret")
                                           << lines({QStringLiteral("X-Anon-To: ") + R,
                                                     QStringLiteral("X-Anon-Password: s3cret"),
                                                     {},
-                                                    latent,
                                                     {}}) +
                                                  Body
                                           << M << QStringList();
@@ -346,39 +347,87 @@ void TestChainBuilder::noRemailerOnlyRebuildsTheSelector() {
                           entry(M2), entry(M3)}));
 }
 
-// A "zip" left behind by an earlier cancel only stops a build whose dialog was cancelled; with
-// no advanced option checked the dialog is not shown and the build goes ahead.
-void TestChainBuilder::staleCancelMarkerWithoutAdvancedOptions() {
-    Fixture f(CypherpunkType, {}, entry(M), R);
-    f.state.LatentTime = QStringLiteral("zip");
+// "zip" is a latent time like any other text: no cancel marker hides in the value.
+void TestChainBuilder::zipIsNoCancelMarker() {
+    Fixture f(CypherpunkType, {QStringLiteral("RemailersLatent")}, entry(M), R);
+    f.dialogs.answerAdvancedOptions(QStringLiteral("zip"), C, S);
 
-    f.builder.BuildRemailerChain();
+    QVERIFY(f.builder.BuildRemailerChain());
 
-    QVERIFY(f.dialogs.shown.isEmpty());
-    QCOMPARE(f.message.bodyText(), lines({fwd, rrt(R), {}}) + Body);
+    QCOMPARE(f.message.bodyText(),
+             lines({fwd, rrt(R), QStringLiteral("Latent-Time: zip"), {}}) + Body);
     QCOMPARE(f.message.toText(), M);
 }
 
-void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete_data() {
-    QTest::addColumn<QString>("selector");
-    QTest::addColumn<QString>("refused");
-    QTest::addColumn<QStringList>("encryptedTo");
-
-    QTest::newRow("single remailer") << entry(M) << M << QStringList{M};
-    QTest::newRow("middle hop of a chain")
-        << QStringLiteral("chain") << M2 << QStringList{M3, M2, M1};
+void TestChainBuilder::cypherpunkOptionsDoNotApplyToOtherTypes_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expectedBody");
+    QTest::newRow("anon-send") << int(AnonSendType)
+                               << lines({fwd, QStringLiteral("Anon-Send-To: ") + R, {}}) + Body;
+    QTest::newRow("x-anon") << int(XAnonType)
+                            << lines({QStringLiteral("X-Anon-To: ") + R,
+                                      QStringLiteral("X-Anon-Password: secret"),
+                                      {},
+                                      {}}) +
+                                   Body;
 }
 
-// The failed layer has been reported; the build still runs to its end as before, but it says
-// that the message is not fit to be sent on.
-void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete() {
+// Check marks left from Cypherpunk sit in a greyed submenu under the other types: they neither
+// open the advanced options nor encrypt nor add command lines.
+void TestChainBuilder::cypherpunkOptionsDoNotApplyToOtherTypes() {
+    QFETCH(int, type);
+    QFETCH(QString, expectedBody);
+    Fixture f(type,
+              QStringList{QStringLiteral("RemailersPGP"), QStringLiteral("RemailersPost")} +
+                  advancedItems,
+              entry(M), R);
+    f.prompts.inputAnswers.enqueue(QStringLiteral("secret"));
+
+    QVERIFY(f.builder.BuildRemailerChain());
+
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QVERIFY(f.encryptor.calls.isEmpty());
+    QCOMPARE(f.message.bodyText(), expectedBody);
+    QCOMPARE(f.message.toText(), M);
+}
+
+void TestChainBuilder::failedLayerStopsAndRestoresTheMessage_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("encryptedTo");
+    QTest::addColumn<QString>("hopNamed");
+
+    const QString pgp = QStringLiteral("RemailersPGP");
+    QTest::newRow("single remailer")
+        << entry(M) << QStringList{pgp} << M << QStringList{M} << QStringLiteral("remailer ") + M;
+    QTest::newRow("single remailer, posting")
+        << entry(M) << QStringList{pgp, QStringLiteral("RemailersPost")} << M << QStringList{M}
+        << QStringLiteral("remailer ") + M;
+    QTest::newRow("middle hop of a chain")
+        << QStringLiteral("chain") << QStringList{pgp} << M2 << QStringList{M3, M2}
+        << QStringLiteral("hop 2 of the chain (") + M2 + QStringLiteral(")");
+    QTest::newRow("first hop of a chain")
+        << QStringLiteral("chain") << QStringList{pgp, QStringLiteral("RemailersLatent")} << M1
+        << QStringList{M3, M2, M1}
+        << QStringLiteral("hop 1 of the chain (") + M1 + QStringLiteral(")");
+}
+
+// No later layer is wrapped around a layer that was not encrypted: the build stops there, the
+// message, To: and the selector are as before, the posting choice is kept for the next try, and
+// the user is told which hop failed.
+void TestChainBuilder::failedLayerStopsAndRestoresTheMessage() {
     QFETCH(QString, selector);
+    QFETCH(QStringList, checked);
     QFETCH(QString, refused);
     QFETCH(QStringList, encryptedTo);
+    QFETCH(QString, hopNamed);
 
-    Fixture f(CypherpunkType, {QStringLiteral("RemailersPGP")}, selector, R);
+    Fixture f(CypherpunkType, checked, selector, R);
+    f.dialogs.answerAdvancedOptions(T, C, S);
     f.dialogs.answerChainEditor({entry(M1), entry(M2), entry(M3)});
     f.encryptor.refuse = {refused};
+    const QStringList selectorBefore = f.message.selectorItems();
 
     QVERIFY(!f.builder.BuildRemailerChain());
 
@@ -387,8 +436,16 @@ void TestChainBuilder::layerNotEncryptedLeavesTheBuildIncomplete() {
         calledFor.append(call.userIds);
     }
     QCOMPARE(calledFor, encryptedTo);
-    QVERIFY(f.message.bodyText().startsWith(lines({enc, encPgp, {}})));
-    QCOMPARE(f.message.selectorText(), QStringLiteral("none"));
+    QCOMPARE(f.message.bodyText(), Body);
+    QCOMPARE(f.message.toText(), R);
+    QCOMPARE(f.message.selectorItems(), selectorBefore);
+    QCOMPARE(f.message.selectorText(), selector);
+    QCOMPARE(f.message.isChecked(QStringLiteral("RemailersPost")),
+             checked.contains(QStringLiteral("RemailersPost")));
+    const QStringList boxes = f.prompts.messageTexts();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(hopNamed), qPrintable(boxes.first()));
+    QCOMPARE(f.prompts.records.first().icon, PromptIcon::Exclamation);
 }
 
 QTEST_GUILESS_MAIN(TestChainBuilder)

@@ -113,6 +113,76 @@ class TestRemailerFilter : public QObject {
         QCOMPARE(message.selectorText(), QStringLiteral("none"));
     }
 
+    // A keyword is a word of the line (or the start of one) beside the address and the
+    // remailer's name, never a piece of either.
+    void keywordsAreWordsBesideTheAddress_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("offered");
+        const QString anonSend = QStringLiteral("RemailersAnonSend");
+        const QString post = QStringLiteral("RemailersPost");
+        QTest::newRow("eric inside the address")
+            << QStringLiteral("$remailer{\"x\"} = \"<generic@r.example> cpunk\";") << anonSend
+            << false;
+        QTest::newRow("eric inside the name")
+            << QStringLiteral("$remailer{\"generic\"} = \"<generic@r.example> cpunk\";") << anonSend
+            << false;
+        QTest::newRow("post as the name")
+            << QStringLiteral("$remailer{\"post\"} = \"<generic@r.example> cpunk\";") << post
+            << false;
+        QTest::newRow("post inside the address")
+            << QStringLiteral("<postmaster@generic.example> cpunk") << post << false;
+        QTest::newRow("eric as a word")
+            << QStringLiteral("$remailer{\"x\"} = \"<generic@r.example> cpunk eric\";") << anonSend
+            << true;
+        QTest::newRow("last word before the closing quote")
+            << QStringLiteral("$remailer{\"x\"} = \"<generic@r.example> cpunk post\";") << post
+            << true;
+        QTest::newRow("keyword begins a longer word")
+            << QStringLiteral("<generic@r.example> cpunk postonly") << post << true;
+        QTest::newRow("keyword in the middle of a word")
+            << QStringLiteral("<generic@r.example> cpunk generically") << anonSend << false;
+    }
+
+    void keywordsAreWordsBesideTheAddress() {
+        QFETCH(QString, line);
+        QFETCH(QString, option);
+        QFETCH(bool, offered);
+        state.List1 = {entry("generic@r.example"), entry("postmaster@generic.example")};
+        state.RemailerCaps = {line};
+        state.RemailerCapsCount = 1;
+        PlainMessage message;
+        checkOnly(message, {option});
+
+        FilterRemailerList(message, state);
+
+        QCOMPARE(message.selectorItems().size() > 1, offered);
+    }
+
+    // Under Anon-Send and X-Anon the greyed Advanced Cypherpunk check marks filter nothing.
+    void cypherpunkOptionsApplyToCypherpunkOnly_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("cypherpunk") << int(CypherpunkType) << QStringList{QStringLiteral("none")};
+        QTest::newRow("anon-send")
+            << int(AnonSendType) << QStringList{QStringLiteral("none"), entry("beta@r.example")};
+        QTest::newRow("x-anon") << int(XAnonType)
+                                << QStringList{QStringLiteral("none"), entry("beta@r.example")};
+    }
+
+    void cypherpunkOptionsApplyToCypherpunkOnly() {
+        QFETCH(int, type);
+        QFETCH(QStringList, expected);
+        state.RemailerType = type;
+        PlainMessage message;
+        checkOnly(message, {QStringLiteral("RemailersXAnon"), QStringLiteral("RemailersPGP"),
+                            QStringLiteral("RemailersLatent")});
+
+        FilterRemailerList(message, state);
+
+        QCOMPARE(message.selectorItems(), expected);
+    }
+
     // RMINFO.TXT with only its first line stores no capability line at all; a count larger
     // than the lines held must not read past them.
     void capabilityCountBoundsTheLines_data() {

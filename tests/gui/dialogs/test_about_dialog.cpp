@@ -142,7 +142,7 @@ void TestAbout::creditLinesShowWellFormedKeyBlocks() {
     }
     QCOMPARE(lines.at(8), u"-----END PGP PUBLIC KEY BLOCK-----"_s);
     // The checksum line belongs to the data above it.
-    const QString checksum = lines.at(7);
+    const QString& checksum = lines.at(7);
     QCOMPARE(checksum.size(), 5);
     QCOMPARE(checksum.at(0), u'=');
     const QByteArray crc = QByteArray::fromBase64(checksum.mid(1).toLatin1());

@@ -45,9 +45,9 @@ class TestAdvancedOptions : public QObject {
     void showsItsTexts();
     void opensTheCheckedOptions_data();
     void opensTheCheckedOptions();
-    void okStoresTheBoxesAsShown();
-    void cancelMarksLatentTimeZip_data();
-    void cancelMarksLatentTimeZip();
+    void okStoresTheEnabledBoxes();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
 };
 
 void TestAdvancedOptions::showsItsTexts() {
@@ -99,7 +99,8 @@ void TestAdvancedOptions::opensTheCheckedOptions() {
     }
 }
 
-void TestAdvancedOptions::okStoresTheBoxesAsShown() {
+// A greyed box's caption is never a value: the option checked later still has its own text.
+void TestAdvancedOptions::okStoresTheEnabledBoxes() {
     AdvancedOptionsFixture f(true, false, false);
     {
         AdvancedRemailerOptionsDialog dialog(f.state, f.message);
@@ -109,23 +110,24 @@ void TestAdvancedOptions::okStoresTheBoxesAsShown() {
         QVERIFY(!dialog.isVisible());
     }
     QCOMPARE(f.state.LatentTime, u"17:00"_s);
-    QCOMPARE(f.state.ReplacementSubject, NotSelected);
-    QCOMPARE(f.state.Cutmarks, NotSelected);
+    QCOMPARE(f.state.ReplacementSubject, u"earlier subject"_s);
+    QCOMPARE(f.state.Cutmarks, u"-cut-"_s);
 
     // The stored text comes back once the option is checked.
     f.check(true, false, true);
     AdvancedRemailerOptionsDialog next(f.state, f.message);
-    QCOMPARE(box(next, "Text3")->text(), NotSelected);
+    QCOMPARE(box(next, "Text3")->text(), u"-cut-"_s);
     QVERIFY(box(next, "Text3")->isEnabled());
 }
 
-void TestAdvancedOptions::cancelMarksLatentTimeZip_data() {
+void TestAdvancedOptions::cancelChangesNothing_data() {
     QTest::addColumn<bool>("escape");
     QTest::newRow("Cancel") << false;
     QTest::newRow("Escape") << true;
 }
 
-void TestAdvancedOptions::cancelMarksLatentTimeZip() {
+// No cancel marker takes the place of a value: the next opening shows the latent time as it was.
+void TestAdvancedOptions::cancelChangesNothing() {
     QFETCH(bool, escape);
     AdvancedOptionsFixture f(true, true, true);
     {
@@ -136,13 +138,14 @@ void TestAdvancedOptions::cancelMarksLatentTimeZip() {
         box(dialog, "Text3")->setText(u"==="_s);
         cancel(dialog, "Command4", escape);
         QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
-    QCOMPARE(f.state.LatentTime, u"zip"_s);
+    QCOMPARE(f.state.LatentTime, u"+12:00"_s);
     QCOMPARE(f.state.ReplacementSubject, u"earlier subject"_s);
     QCOMPARE(f.state.Cutmarks, u"-cut-"_s);
 
     AdvancedRemailerOptionsDialog next(f.state, f.message);
-    QCOMPARE(box(next, "Text1")->text(), u"zip"_s);
+    QCOMPARE(box(next, "Text1")->text(), u"+12:00"_s);
 }
 
 QTEST_MAIN(TestAdvancedOptions)

@@ -67,10 +67,11 @@ class TestGuiEngineDialogs : public QObject {
   private slots:
     void keyChooserNamesTheSoughtKey();
     void captionedChooserIsForOneOpening();
-    void multipleKeysWriteTheToField();
+    void multipleKeysLeaveTheToField();
     void os2PauseIsOneWindowHiddenBetweenRuns();
     void chainBuilderUsesTheDialogs();
     void cancelledAdvancedOptionsStopTheBuild();
+    void okAfterACancelGoesOn();
 };
 
 void TestGuiEngineDialogs::keyChooserNamesTheSoughtKey() {
@@ -119,8 +120,9 @@ void TestGuiEngineDialogs::captionedChooserIsForOneOpening() {
                                     u"Couldn't find the key for carol."_s}));
 }
 
-void TestGuiEngineDialogs::multipleKeysWriteTheToField() {
+void TestGuiEngineDialogs::multipleKeysLeaveTheToField() {
     EngineDialogsFixture f;
+    f.message.setToText(u"m1@remail.example"_s);
     f.state.OwnKeyId = u"\"Jane Doe <jane@example.org>\""_s;
     f.message.setChecked(u"PGPSelf"_s, true);
     ModalAnswer multiple([&](QDialog& shown) {
@@ -133,7 +135,7 @@ void TestGuiEngineDialogs::multipleKeysWriteTheToField() {
     QVERIFY(multiple.answered());
     const QString expected = u"bob alice \"Jane Doe <jane@example.org>\""_s;
     QCOMPARE(f.state.SelectedKeyIds, expected);
-    QCOMPARE(f.message.toText(), expected);
+    QCOMPARE(f.message.toText(), u"m1@remail.example"_s);
 }
 
 void TestGuiEngineDialogs::os2PauseIsOneWindowHiddenBetweenRuns() {
@@ -191,12 +193,38 @@ void TestGuiEngineDialogs::cancelledAdvancedOptionsStopTheBuild() {
     ChainBuilder builder(f.state, f.message, f.dialogs, f.prompts, encryptor);
     ModalAnswer cancel([](QDialog& advanced) { press(advanced, "Command4"); });
 
-    builder.BuildRemailerChain();
+    f.state.LatentTime = u"+1:00"_s;
+
+    QVERIFY(!builder.BuildRemailerChain());
 
     QVERIFY(cancel.answered());
-    QCOMPARE(f.state.LatentTime, u"zip"_s);
+    QCOMPARE(f.state.LatentTime, u"+1:00"_s);
     QCOMPARE(f.message.toText(), u"r@dest.example"_s);
     QCOMPARE(f.message.bodyText(), u"Hello."_s + CRLF);
+}
+
+// After a Cancel the box shows the latent time as it was, and OK without editing means OK.
+void TestGuiEngineDialogs::okAfterACancelGoesOn() {
+    EngineDialogsFixture f;
+    f.writeMessage(remailer(1), u"RemailersLatent"_s);
+    f.state.LatentTime = u"+0:30"_s;
+    ScriptedEncryptor encryptor(f.message);
+    ChainBuilder builder(f.state, f.message, f.dialogs, f.prompts, encryptor);
+    QString shownAfterCancel;
+    ModalAnswer answers({[](QDialog& advanced) { press(advanced, "Command4"); },
+                         [&](QDialog& advanced) {
+                             shownAfterCancel = control<QLineEdit>(advanced, "Text1")->text();
+                             press(advanced, "Command5");
+                         }});
+
+    QVERIFY(!builder.BuildRemailerChain());
+    QVERIFY(builder.BuildRemailerChain());
+
+    QVERIFY(answers.answered());
+    QCOMPARE(shownAfterCancel, u"+0:30"_s);
+    QCOMPARE(f.message.bodyText(), u":: "_s + CRLF + u"Request-Remailing-To: r@dest.example"_s +
+                                       CRLF + u"Latent-Time: +0:30"_s + CRLF + CRLF + u"Hello."_s +
+                                       CRLF);
 }
 
 QTEST_MAIN(TestGuiEngineDialogs)

@@ -81,6 +81,7 @@ class TestHeaderSignature : public QObject {
     void okStoresOnlyChangedTexts_data();
     void okStoresOnlyChangedTexts();
     void clearedTextComesBackAsOneLineEnd();
+    void repeatedEditsAddNoBlankLines();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void unwritableFileIsReported();
@@ -161,8 +162,7 @@ void TestHeaderSignature::okStoresOnlyChangedTexts_data() {
         << FileText("-- \nMe\n") << u"X-Header: yes\r\nsecond"_s << u"-- \nMe\n"_s;
     QTest::newRow("signature changed")
         << Box() << Box(u"-- \nSomeone else\n"_s) << FileText("Header\r\n")
-        << FileText("-- \r\nSomeone else\r\n\r\n") << u"Header\r\n"_s
-        << u"-- \r\nSomeone else\r\n"_s;
+        << FileText("-- \r\nSomeone else\r\n") << u"Header\r\n"_s << u"-- \r\nSomeone else\r\n"_s;
     QTest::newRow("both changed") << Box(u"H"_s) << Box(u"S"_s) << FileText("H\r\n")
                                   << FileText("S\r\n") << u"H"_s << u"S"_s;
 }
@@ -212,6 +212,23 @@ void TestHeaderSignature::clearedTextComesBackAsOneLineEnd() {
     HeaderSignatureDialog reopened(f.state, f.prompts);
     QCOMPARE(boxText(reopened, u"SIG.TXT"_s), u"\n"_s);
     QCOMPARE(f.state.SignatureText, u"\r\n"_s);
+}
+
+// Each opening shows the loaded text with its last line end; editing above it and pressing OK
+// must not add another line end to the file each time.
+void TestHeaderSignature::repeatedEditsAddNoBlankLines() {
+    TextsFixture f;
+    f.write(u"HEADER.TXT"_s, QByteArray("X-One: 1\r\n"));
+    QByteArray expected = "X-One: 1\r\n";
+    for (int edit = 2; edit <= 4; ++edit) {
+        f.state.HeaderText.clear();  // as at the next start
+        HeaderSignatureDialog dialog(f.state, f.prompts);
+        const QString line = u"X-Edit: %1\n"_s.arg(edit);
+        setBoxText(dialog, u"HEADER.TXT"_s, line + boxText(dialog, u"HEADER.TXT"_s));
+        press(dialog, "Command1");
+        expected.prepend(line.toLatin1().replace("\n", "\r\n"));
+        QCOMPARE(f.read(u"HEADER.TXT"_s), FileText(expected));
+    }
 }
 
 void TestHeaderSignature::cancelChangesNothing_data() {

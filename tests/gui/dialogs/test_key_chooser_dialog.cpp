@@ -44,6 +44,8 @@ class TestKeyChooser : public QObject {
     void listsTheUserIdsOfPublicKeys();
     void handsBackTheChoice_data();
     void handsBackTheChoice();
+    void okNeedsAChosenUserId();
+    void emptyKeyListSaysHowToAddAKey();
     void missingKeyListIsReported();
     void callersReplaceTheCaptionLines();
 };
@@ -83,7 +85,8 @@ void TestKeyChooser::handsBackTheChoice_data() {
     QTest::addColumn<QString>("selectedKeyIds");
     QTest::addColumn<int>("result");
     QTest::newRow("OK on a user ID") << u"ok"_s << 1 << Bob << int(QDialog::Accepted);
-    QTest::newRow("OK without a selection") << u"ok"_s << -1 << QString() << int(QDialog::Accepted);
+    // The first user ID is selected for real when the chooser opens.
+    QTest::newRow("OK as it opens") << u"ok"_s << -1 << Jane << int(QDialog::Accepted);
     QTest::newRow("double click on a user ID with an address")
         << u"double click"_s << 0 << u"<jane@example.org>"_s << int(QDialog::Accepted);
     QTest::newRow("double click on a bare address")
@@ -107,7 +110,7 @@ void TestKeyChooser::handsBackTheChoice() {
         doubleClickEntry(dialog, "List1", row);
     } else {
         if (row >= 0) {
-            list(dialog)->item(row)->setSelected(true);
+            list(dialog)->setCurrentRow(row);  // as a click on the row
         }
         if (action == u"ok"_s) {
             press(dialog, "Command1");
@@ -119,6 +122,48 @@ void TestKeyChooser::handsBackTheChoice() {
     QCOMPARE(f.state.SelectedKeyIds, selectedKeyIds);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), result);
+}
+
+// An empty choice would only make PGP fail ("Couldn't open ... for input"): OK waits for a row.
+void TestKeyChooser::okNeedsAChosenUserId() {
+    ChooserFixture f;
+    KeyChooserDialog dialog(f.state, f.prompts);
+    dialog.show();
+    auto* ok = control<QPushButton>(dialog, "Command1");
+    QVERIFY(ok->isEnabled());
+    QVERIFY(!control<QLabel>(dialog, "Label3")->isVisible());
+
+    list(dialog)->clearSelection();
+    QVERIFY(!ok->isEnabled());
+    QTest::keyClick(list(dialog), Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+
+    list(dialog)->setCurrentRow(1);
+    QVERIFY(ok->isEnabled());
+    press(dialog, "Command1");
+    QCOMPARE(f.state.SelectedKeyIds, Bob);
+}
+
+void TestKeyChooser::emptyKeyListSaysHowToAddAKey() {
+    const QTemporaryDir directory;
+    QFile keyList(directory.filePath(u"PUBKEYS.OUT"_s));
+    QVERIFY(keyList.open(QIODevice::WriteOnly));
+    keyList.write("Key ring: 'pubring.pgp'\r\n0 matching keys found.\r\n");
+    keyList.close();
+    AppState state;
+    state.ProgramDirectory = directory.path();
+    state.SelectedKeyIds = u"alice"_s;
+    ScriptedPrompts prompts;
+
+    KeyChooserDialog dialog(state, prompts);
+    dialog.show();
+
+    QCOMPARE(list(dialog)->count(), 0);
+    QVERIFY(!control<QPushButton>(dialog, "Command1")->isEnabled());
+    const QLabel* note = control<QLabel>(dialog, "Label3");
+    QVERIFY(note->isVisible());
+    QVERIFY(note->text().contains(u"Add key from message"_s));
+    QVERIFY(prompts.records.isEmpty());
 }
 
 void TestKeyChooser::missingKeyListIsReported() {

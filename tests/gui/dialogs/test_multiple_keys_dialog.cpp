@@ -85,7 +85,8 @@ void TestMultipleKeys::okHandsOnTheList() {
     press(dialog, "Command1");
 
     QCOMPARE(f.state.SelectedKeyIds, selectedKeyIds);
-    QCOMPARE(f.message.toText(), selectedKeyIds);
+    // The IDs are for PGP; To: keeps its address.
+    QCOMPARE(f.message.toText(), u"someone@example.com"_s);
     QVERIFY(!dialog.isVisible());
 }
 
@@ -103,11 +104,12 @@ void TestMultipleKeys::cancelGivesNull() {
 }
 
 void TestMultipleKeys::listAppendsTheChosenKey_data() {
-    QTest::addColumn<int>("row");  // -1: OK without a selection
+    QTest::addColumn<int>("row");  // -1: OK on the selection the chooser opens with
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("text");
     QTest::newRow("chosen key") << 1 << u"Command1"_s << u"alice \"Bob Roe <bob@example.com>\""_s;
-    QTest::newRow("no selection") << -1 << u"Command1"_s << u"alice \"\""_s;
+    QTest::newRow("first user ID as it opens")
+        << -1 << u"Command1"_s << u"alice \"Jane Doe <jane@example.org>\""_s;
     QTest::newRow("cancelled") << 1 << u"Command2"_s << u"alice"_s;
 }
 
@@ -126,7 +128,7 @@ void TestMultipleKeys::listAppendsTheChosenKey() {
         firstLine = control<QLabel>(shown, "Label2")->text();
         secondLine = control<QLabel>(shown, "Label1")->text();
         if (row >= 0) {
-            control<QListWidget>(shown, "List1")->item(row)->setSelected(true);
+            control<QListWidget>(shown, "List1")->setCurrentRow(row);
         }
         press(shown, button.toLatin1().constData());
     });

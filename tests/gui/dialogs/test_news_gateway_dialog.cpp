@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -64,6 +65,7 @@ class TestGateways : public QObject {
     void listsTheGateways();
     void okAppendsTheGatewayToTo_data();
     void okAppendsTheGatewayToTo();
+    void okWaitsForAGateway();
     void cancelReturnsToNone_data();
     void cancelReturnsToNone();
 };
@@ -101,11 +103,12 @@ void TestGateways::listsTheGateways() {
 }
 
 void TestGateways::okAppendsTheGatewayToTo_data() {
-    QTest::addColumn<int>("row");  // -1: nothing selected
+    QTest::addColumn<int>("row");  // -1: the selection as the dialog opens
     QTest::addColumn<QString>("to");
     QTest::newRow("gateway") << 0 << u"alt.privacy@news.example.org"_s;
     QTest::newRow("other gateway") << 2 << u"alt.privacy.mail2news@gate.example.net"_s;
-    QTest::newRow("no selection") << -1 << u"alt.privacy"_s;
+    // The first gateway, drawn as the current row, is selected for real.
+    QTest::newRow("as it opens") << -1 << u"alt.privacy@news.example.org"_s;
 }
 
 void TestGateways::okAppendsTheGatewayToTo() {
@@ -126,6 +129,20 @@ void TestGateways::okAppendsTheGatewayToTo() {
     // The gateway route stays chosen.
     QVERIFY(f.message.isChecked(u"USENETGate"_s));
     QCOMPARE(f.state.NewsPostType, NewsGateway);
+}
+
+void TestGateways::okWaitsForAGateway() {
+    GatewayFixture f(QByteArray("March 14, 1996\r\n"));
+    NewsGatewayDialog dialog(f.state, f.message);
+    dialog.show();
+
+    QVERIFY(!control<QPushButton>(dialog, "Command1")->isEnabled());
+
+    GatewayFixture g(Gateways);
+    NewsGatewayDialog chosen(g.state, g.message);
+    chosen.show();
+    control<QListWidget>(chosen, "List1")->clearSelection();
+    QVERIFY(!control<QPushButton>(chosen, "Command1")->isEnabled());
 }
 
 void TestGateways::cancelReturnsToNone_data() {

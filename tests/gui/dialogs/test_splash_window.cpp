@@ -68,11 +68,11 @@ struct StartupFixture {
     // after the given delay.
     bool run(double splashSeconds, int delay, const std::function<void()>& during) {
         StartupWindows windows({state, settings, prompts, message, windowSystem, help, nullptr});
-        ScriptedEngineDialogs engineDialogs(state, &message);
+        ScriptedEngineDialogs engineDialogs(state);
         MemoryClipboard clipboard;
         SystemChildProcessRunner children;
         PgpDriver pgp(state, message, engineDialogs, prompts, clipboard, children);
-        MenuSettings menuSettings(state, message, settings);
+        MenuSettings menuSettings(state, message, settings, prompts);
         SmtpClient smtp(state, message, prompts);
         FixedWindow window;
         Startup startup(

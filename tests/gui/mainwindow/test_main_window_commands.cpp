@@ -398,6 +398,25 @@ class TestForm1Commands : public QObject {
         QVERIFY(!action("PGPMin")->isEnabled());
     }
 
+    // A pasted line break would end a header line or an SMTP command early: every header
+    // row turns it into a blank. What a server answers is shown as text, never as markup.
+    void headerRowsStayOnOneLine() {
+        for (const char* name : {"Text2", "Text3", "Text4", "Text1", "Text6"}) {
+            auto* edit = m_bench->window.findChild<QLineEdit*>(QLatin1String(name));
+            QVERIFY(edit);
+            edit->setText(QStringLiteral("Lunch"));
+            edit->insert(QStringLiteral("\r\n.\r\nMAIL FROM:<forged@example.org>\nDATA"));
+            QCOMPARE(edit->text(), QStringLiteral("Lunch . MAIL FROM:<forged@example.org> DATA"));
+            QCOMPARE(edit->cursorPosition(), int(edit->text().size()));
+        }
+        auto* to = m_bench->window.findChild<QComboBox*>(QStringLiteral("Combo2"));
+        to->lineEdit()->setText(QStringLiteral("a@example.net\rRCPT TO:<b@example.net>"));
+        QCOMPARE(m_bench->window.headerText(1),
+                 QStringLiteral("a@example.net RCPT TO:<b@example.net>"));
+        auto* status = m_bench->window.findChild<QLabel*>(QStringLiteral("Label13"));
+        QCOMPARE(status->textFormat(), Qt::PlainText);
+    }
+
     // The Send button sends through the SMTP client; while the dialogue runs, the send
     // commands are unavailable, and they come back when it ends.
     void sendButtonUsesSmtpClient() {
@@ -405,6 +424,8 @@ class TestForm1Commands : public QObject {
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         m_bench->state.ServerName = QStringLiteral("127.0.0.1");
         m_bench->state.SmtpPort = server.serverPort();
+        m_bench->window.setHeaderCaption(1, QStringLiteral("To:"));
+        m_bench->window.setHeaderText(1, QStringLiteral("you@example.net"));
         const SmtpClient& smtp = m_bench->parts.smtp;
         m_bench->window.show();
 
@@ -442,6 +463,8 @@ class TestForm1Commands : public QObject {
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         m_bench->state.ServerName = QStringLiteral("127.0.0.1");
         m_bench->state.SmtpPort = server.serverPort();
+        m_bench->window.setHeaderCaption(1, QStringLiteral("To:"));
+        m_bench->window.setHeaderText(1, QStringLiteral("you@example.net"));
         const SmtpClient& smtp = m_bench->parts.smtp;
         int connections = 0;
         connect(&server, &QTcpServer::newConnection, this, [&] {

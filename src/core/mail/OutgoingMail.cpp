@@ -1,0 +1,124 @@
+#include "core/mail/OutgoingMail.h"
+
+#include "core/mail/HeaderFields.h"
+#include "core/mail/MimeText.h"
+#include "core/mail/SmtpBody.h"
+#include "core/state/AppState.h"
+#include "core/state/MessageModel.h"
+
+namespace nimbrel {
+
+namespace {
+
+const QString NotSent = QStringLiteral("  Mail not sent.");
+
+bool holdsLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// A line break in a header value would end the line there and let the rest of the text be
+// read as further header lines or SMTP commands.
+MailProblem lineBreakProblem(const QString& where) {
+    return {QLatin1String("The ") + where +
+                QLatin1String(" holds a line break, which no mail header or command may "
+                              "contain.  Remove it and send again.") +
+                NotSent,
+            QStringLiteral("Mail not sent")};
+}
+
+bool isPlainAddress(const QString& address) {
+    for (QChar c : address) {
+        if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& state,
+                                                            const MessageModel& message) {
+    OutgoingMail mail;
+    mail.sender = state.EmailAddress;
+    mail.header.emailAddress = state.EmailAddress;
+    mail.header.realName = state.RealName;
+    mail.header.subject = FindHeaderField(message, HeaderKind::Subject);
+    if (holdsLineBreak(mail.sender)) {
+        return lineBreakProblem(QStringLiteral("e-mail address in the Options"));
+    }
+    if (!isPlainAddress(mail.sender)) {
+        return MailProblem{QLatin1String("The e-mail address in the Options, \"") + mail.sender +
+                               QLatin1String("\", is not a plain address: it may not hold "
+                                             "blanks or angle brackets.") +
+                               NotSent,
+                           QStringLiteral("Address error")};
+    }
+    if (holdsLineBreak(mail.header.realName)) {
+        return lineBreakProblem(QStringLiteral("real name in the Options"));
+    }
+    if (holdsLineBreak(mail.header.subject)) {
+        return lineBreakProblem(QStringLiteral("Subject: row"));
+    }
+
+    struct Row {
+        HeaderKind kind;
+        const char* name;
+    };
+    for (const Row row :
+         {Row{HeaderKind::To, "To:"}, Row{HeaderKind::Cc, "Cc:"}, Row{HeaderKind::Bcc, "Bcc:"}}) {
+        const QString text = FindHeaderField(message, row.kind);
+        const QString rowName = QLatin1String(row.name) + QLatin1String(" row");
+        if (holdsLineBreak(text)) {
+            return lineBreakProblem(rowName);
+        }
+        AddressList list = ParseAddressList(text);
+        if (!list.error.isEmpty()) {
+            return MailProblem{QLatin1String("The ") + rowName +
+                                   QLatin1String(" is not a list of e-mail addresses: ") +
+                                   list.error + QLatin1Char('.') + NotSent,
+                               QStringLiteral("Address error")};
+        }
+        for (const Mailbox& mailbox : list.mailboxes) {
+            if (!mail.recipients.contains(mailbox.address, Qt::CaseInsensitive)) {
+                mail.recipients.append(mailbox.address);
+            }
+        }
+        if (row.kind == HeaderKind::To) {
+            mail.header.to = {text, std::move(list)};
+        } else if (row.kind == HeaderKind::Cc) {
+            mail.header.cc = {text, std::move(list)};
+        }
+    }
+    if (mail.recipients.isEmpty()) {
+        return MailProblem{QLatin1String("There is no one to send the message to: the To:, Cc: "
+                                         "and Bcc: rows hold no e-mail address.") +
+                               NotSent,
+                           QStringLiteral("Address error")};
+    }
+
+    mail.text = CrlfText(message.bodyText());
+    mail.textIsAscii = isAscii(QByteArrayView(mail.text));
+    mail.textHasOverlongLine = hasOverlongLine(mail.text);
+    return mail;
+}
+
+BodyEncoding ChooseBodyEncoding(const OutgoingMail& mail, bool serverTakes8Bit) {
+    if (mail.textHasOverlongLine || (!mail.textIsAscii && !serverTakes8Bit)) {
+        return BodyEncoding::QuotedPrintable;
+    }
+    if (!mail.textIsAscii) {
+        return BodyEncoding::EightBit;
+    }
+    const HeaderBlockFields& h = mail.header;
+    const bool headerAscii =
+        isAscii(h.subject) && isAscii(h.realName) && isAscii(h.to.text) && isAscii(h.cc.text);
+    return headerAscii ? BodyEncoding::Plain : BodyEncoding::SevenBit;
+}
+
+QByteArray WireText(const OutgoingMail& mail, BodyEncoding encoding) {
+    return WithLeadingDotsDoubled(
+        encoding == BodyEncoding::QuotedPrintable ? QuotedPrintable(mail.text) : mail.text);
+}
+
+}  // namespace nimbrel
