@@ -34,6 +34,7 @@
 #include "gui/qt/QtHelpViewer.h"
 #include "gui/qt/QtPrompts.h"
 #include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -146,6 +147,13 @@ int main(int argc, char** argv) {
         return *screenshotResult;
     }
     new PlacementSaver(mainWindow, placement, menuSettings);
+    // Closing the window ends the program even while a command waits (for the mail server, for
+    // PGP): every wait ends, the commands under them clean up and unwind, and no dialog they
+    // would still open is shown.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] {
+        endProgram();
+        QCoreApplication::exit(0);
+    });
     mainWindow.show();
     if (arguments.contains(QStringLiteral("--quit-when-shown"))) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -4,6 +4,7 @@
 #include "platform/FailureReport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -190,6 +191,19 @@ QString startFailureDescription(const QString& program, const QString& outputFil
     return QStringLiteral("Path/File access");
 }
 
+// The program is ending while the child runs: it is asked to stop, and made to when it does
+// not, so that nothing is left running and the caller can clean up the child's files.
+void stopChild(QProcess& process) {
+    constexpr int GraceMs = 2000;
+    process.terminate();
+    if (!process.waitForFinished(GraceMs)) {
+        process.kill();
+        process.waitForFinished(GraceMs);
+    }
+}
+
+const QString ProgramEndingDescription = QStringLiteral("Program ending");
+
 }  // namespace
 
 ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int windowStyle,
@@ -200,12 +214,22 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
         throw RuntimeFailure(QStringLiteral("Invalid procedure call or argument"));
     }
     const QString program = arguments.takeFirst();
+    if (programEnding()) {
+        throw RuntimeFailure(ProgramEndingDescription);
+    }
 
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(outputFile.isEmpty() ? QProcess::ForwardedOutputChannel
                                                        : QProcess::SeparateChannels);
     if (!outputFile.isEmpty()) {
+        // What a child lists (the key ring's user IDs) is the user's own business: the file is
+        // made the owner's alone before the child writes into it.
+        QFile output(outputFile);
+        if (output.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
         process.setStandardOutputFile(outputFile, QIODevice::Truncate);
     }
     PrivateChannel privateChannel;
@@ -253,7 +277,10 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
     wait.wakeOn(&process, &QProcess::errorOccurred);
     process.start(program, arguments, QIODevice::ReadOnly);
     privateChannel.closeWriteEnd();
-    wait.run();
+    if (!wait.run()) {
+        stopChild(process);
+        throw RuntimeFailure(ProgramEndingDescription);
+    }
 
     if (failedToStart) {
         throw RuntimeFailure(startFailureDescription(program, outputFile));

@@ -55,7 +55,7 @@ class ChildProcessRunner {
     // Starts the command line with the given window style and returns when the child has
     // exited, waiting in a nested event loop. With outputFile set, the child's standard output
     // is written into that file (created or emptied). Throws RuntimeFailure when the child
-    // cannot be started.
+    // cannot be started, and when the program ends meanwhile (the child is then stopped).
     virtual ChildExit WaitForChild(const QString& commandLine, int windowStyle,
                                    const QString& outputFile = QString()) = 0;
 };

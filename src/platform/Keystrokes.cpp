@@ -137,8 +137,14 @@ class Parser {
                 pending.alt = pending.alt || c == U'%';
                 ++m_pos;
             } else if (c == U'(') {
+                if (m_depth == MaxGroupDepth) {
+                    fail(m_pos);
+                    return;
+                }
                 ++m_pos;
+                ++m_depth;
                 parseSequence(held | pending, true);
+                --m_depth;
                 pending = {};
             } else if (c == U')') {
                 if (!inGroup || pending.any()) {
@@ -163,6 +169,7 @@ class Parser {
         stroke.control = modifiers.control;
         stroke.alt = modifiers.alt;
         int repeat = 1;
+        const std::size_t start = m_pos;
         const char32_t c = m_text.at(m_pos);
         if (c == U'~') {
             stroke.key = NamedKey::Enter;
@@ -178,9 +185,11 @@ class Parser {
             stroke.character = c;
             ++m_pos;
         }
-        for (int i = 0; i < repeat; ++i) {
-            m_result.strokes.append(stroke);
+        if (m_result.strokes.size() + repeat > MaxKeyStrokes) {
+            fail(start);
+            return;
         }
+        m_result.strokes.insert(m_result.strokes.size(), repeat, stroke);
     }
 
     // "{NAME}" or "{NAME N}"; the closing brace is looked for from the second character on,
@@ -224,6 +233,7 @@ class Parser {
 
     std::u32string m_text;
     std::size_t m_pos = 0;
+    int m_depth = 0;  // groups open around the current position
     KeystrokeParse m_result;
 };
 

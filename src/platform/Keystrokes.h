@@ -60,6 +60,10 @@ struct KeystrokeParse {
 
 // Repeat counts above this are refused: such a string is a typing slip, not a request.
 inline constexpr int MaxKeyRepeat = 9999;
+// Groups nested deeper, or strings of more keys in all, are malformed too: no script needs
+// them, and unbounded they would exhaust the stack or the memory.
+inline constexpr int MaxGroupDepth = 32;
+inline constexpr qsizetype MaxKeyStrokes = 100000;
 
 // The keys of a keystroke string, or why it is malformed (then strokes is empty).
 KeystrokeParse parseKeystrokes(const QString& notation);

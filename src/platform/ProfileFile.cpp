@@ -1,10 +1,15 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
+#include <cctype>
+#include <cstdint>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace nimbrel {
 
@@ -63,29 +68,60 @@ std::optional<Profile> readProfile(const QString& filePath) {
 
 // The section name of a "[name]" line, or nullopt for any other line.
 std::optional<QString> sectionName(const QByteArray& line) {
-    const QByteArray t = line.trimmed();
-    if (!t.startsWith('[')) {
-        return std::nullopt;
+    qsizetype first = 0;
+    while (first < line.size() && std::isspace(static_cast<unsigned char>(line.at(first)))) {
+        ++first;
     }
+    if (first == line.size() || line.at(first) != '[') {
+        return std::nullopt;  // most lines: told apart without a copy
+    }
+    const QByteArray t = line.trimmed();
     const qsizetype close = t.indexOf(']');
     return QString::fromLocal8Bit(close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
 }
 
-// The position of the "=" when line is an entry for key, else -1.
-qsizetype keyEquals(const QByteArray& line, const QString& key) {
+// The key name of an entry line ("name=value"), or nullopt for a line without "=".
+std::optional<QString> keyName(const QByteArray& line) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) {
-        return -1;
+        return std::nullopt;
     }
-    const QString name = QString::fromLocal8Bit(line.left(eq)).trimmed();
-    return name.compare(key, Qt::CaseInsensitive) == 0 ? eq : -1;
+    return QString::fromLocal8Bit(line.left(eq)).trimmed();
 }
 
-// Index of the first "[section]" line, or -1.
-qsizetype findSection(const QList<Line>& lines, const QString& section) {
+// Where each section starts, by its name folded to one case: its first "[section]" line. The
+// keys of a section are looked for in its lines when asked for, so the file's keys need no
+// table of their own.
+using ProfileIndex = QHash<QString, qsizetype>;
+
+ProfileIndex indexOf(const QList<Line>& lines) {
+    ProfileIndex index;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto name = sectionName(lines.at(i).text);
-        if (name && name->compare(section, Qt::CaseInsensitive) == 0) {
+        if (const auto name = sectionName(lines.at(i).text)) {
+            const QString folded = name->toCaseFolded();
+            if (!index.contains(folded)) {
+                index.insert(folded, i);  // the first of a name counts
+            }
+        }
+    }
+    return index;
+}
+
+// The line of the first "[section]" line, or -1.
+qsizetype findSection(const ProfileIndex& index, const QString& section) {
+    return index.value(section.toCaseFolded(), -1);
+}
+
+// The line of the first entry for key in the first section of that name, or -1.
+qsizetype findKey(const QList<Line>& lines, const ProfileIndex& index, const QString& section,
+                  const QString& key) {
+    const qsizetype start = findSection(index, section);
+    if (start < 0) {
+        return -1;
+    }
+    for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
+        const auto name = keyName(lines.at(i).text);
+        if (name && name->compare(key, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -108,76 +144,151 @@ void insertLine(Profile& profile, qsizetype at, const QByteArray& text) {
     profile.lines.insert(at, Line{text, profile.lineEnd});
 }
 
+// The file's identity and version on disk: a change of any of them means someone else wrote it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& filePath) {
+    struct stat info {};
+    FileStamp stamp;
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0) {
+        return stamp;
+    }
+    const auto ns = [](const timespec& t) {
+        return std::int64_t(t.tv_sec) * 1'000'000'000 + std::int64_t(t.tv_nsec);
+    };
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = ns(info.st_mtim);
+    stamp.changedNs = ns(info.st_ctim);
+    return stamp;
+}
+
+QByteArray fileBytesOf(const QList<Line>& lines) {
+    qsizetype size = 0;
+    for (const Line& line : lines) {
+        size += line.text.size() + line.end.size();
+    }
+    QByteArray data;
+    data.reserve(size);
+    for (const Line& line : lines) {
+        data += line.text;
+        data += line.end;
+    }
+    return data;
+}
+
+// Puts key=value into the profile; false when it is stored just so already.
+bool store(Profile& profile, const ProfileIndex& index, const QString& section, const QString& key,
+           const QString& value) {
+    QList<Line>& lines = profile.lines;
+    const QByteArray entry = key.toLocal8Bit() + '=' + singleLine(value);
+    const qsizetype start = findSection(index, section);
+    if (start < 0) {
+        if (!lines.isEmpty() && !lines.constLast().text.trimmed().isEmpty()) {
+            insertLine(profile, lines.size(), QByteArray());
+        }
+        insertLine(profile, lines.size(), '[' + section.toLocal8Bit() + ']');
+        insertLine(profile, lines.size(), entry);
+        return true;
+    }
+    if (const qsizetype at = findKey(lines, index, section, key); at >= 0) {
+        if (lines.at(at).text == entry) {
+            return false;
+        }
+        lines[at].text = entry;
+        return true;
+    }
+    qsizetype lastContent = start;
+    for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
+        if (!lines.at(i).text.trimmed().isEmpty()) {
+            lastContent = i;
+        }
+    }
+    insertLine(profile, lastContent + 1, entry);
+    return true;
+}
+
 }  // namespace
 
-namespace ProfileFile {
+struct CachedProfileFile::Loaded {
+    FileStamp stamp;
+    std::optional<Profile> profile;  // nullopt: the file exists but cannot be read
+    ProfileIndex index;
+};
 
-QString readString(const QString& filePath, const QString& section, const QString& key,
-                   const QString& defaultValue, int bufferSize) {
-    const auto profile = readProfile(filePath);
+CachedProfileFile::CachedProfileFile(QString filePath) : m_filePath(std::move(filePath)) {}
+
+CachedProfileFile::~CachedProfileFile() = default;
+
+const CachedProfileFile::Loaded* CachedProfileFile::current() {
+    const FileStamp stamp = stampOf(m_filePath);
+    if (!m_loaded || !(m_loaded->stamp == stamp)) {
+        auto loaded = std::make_unique<Loaded>();
+        loaded->stamp = stamp;
+        loaded->profile = readProfile(m_filePath);
+        if (loaded->profile) {
+            loaded->index = indexOf(loaded->profile->lines);
+        }
+        m_loaded = std::move(loaded);
+    }
+    return m_loaded->profile ? m_loaded.get() : nullptr;
+}
+
+QString CachedProfileFile::readString(const QString& section, const QString& key,
+                                      const QString& defaultValue, int bufferSize) {
     QString value = defaultValue;
-    if (profile) {
-        const QList<Line>& lines = profile->lines;
-        const qsizetype start = findSection(lines, section);
-        if (start >= 0) {
-            for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
-                const qsizetype eq = keyEquals(lines.at(i).text, key);
-                if (eq >= 0) {
-                    value = QString::fromLocal8Bit(lines.at(i).text.mid(eq + 1).trimmed());
-                    break;
-                }
-            }
+    if (const Loaded* loaded = current()) {
+        if (const qsizetype at = findKey(loaded->profile->lines, loaded->index, section, key);
+            at >= 0) {
+            const QByteArray& line = loaded->profile->lines.at(at).text;
+            value = QString::fromLocal8Bit(line.mid(line.indexOf('=') + 1).trimmed());
         }
     }
     return value.left(std::max(0, bufferSize - 1));
 }
 
+bool CachedProfileFile::writeString(const QString& section, const QString& key,
+                                    const QString& value) {
+    const Loaded* loaded = current();
+    if (loaded == nullptr) {
+        return false;
+    }
+    // Changed on a copy: what is kept stays the file's contents when the write fails.
+    Profile updated = *loaded->profile;
+    if (!store(updated, loaded->index, section, key, value)) {
+        return true;  // already stored just so: the file stays as it is, unwritten
+    }
+    // The settings name the nym beside the user's address and real name: nobody else may read
+    // them.
+    if (!replaceFile(m_filePath, fileBytesOf(updated.lines), FileAccess::OwnerOnly).isEmpty()) {
+        return false;
+    }
+    m_loaded->index = indexOf(updated.lines);
+    m_loaded->profile = std::move(updated);
+    m_loaded->stamp = stampOf(m_filePath);
+    return true;
+}
+
+namespace ProfileFile {
+
+QString readString(const QString& filePath, const QString& section, const QString& key,
+                   const QString& defaultValue, int bufferSize) {
+    return CachedProfileFile(filePath).readString(section, key, defaultValue, bufferSize);
+}
+
 bool writeString(const QString& filePath, const QString& section, const QString& key,
                  const QString& value) {
-    auto profile = readProfile(filePath);
-    if (!profile) {
-        return false;
-    }
-    QList<Line>& lines = profile->lines;
-    const QByteArray entry = key.toLocal8Bit() + '=' + singleLine(value);
-    const qsizetype start = findSection(lines, section);
-    if (start < 0) {
-        if (!lines.isEmpty() && !lines.constLast().text.trimmed().isEmpty()) {
-            insertLine(*profile, lines.size(), QByteArray());
-        }
-        insertLine(*profile, lines.size(), '[' + section.toLocal8Bit() + ']');
-        insertLine(*profile, lines.size(), entry);
-    } else {
-        qsizetype lastContent = start;
-        bool replaced = false;
-        for (qsizetype i = start + 1; i < lines.size() && !sectionName(lines.at(i).text); ++i) {
-            if (keyEquals(lines.at(i).text, key) >= 0) {
-                if (lines.at(i).text == entry) {
-                    // Already stored just so: the file stays as it is, unwritten.
-                    return true;
-                }
-                lines[i].text = entry;
-                replaced = true;
-                break;
-            }
-            if (!lines.at(i).text.trimmed().isEmpty()) {
-                lastContent = i;
-            }
-        }
-        if (!replaced) {
-            insertLine(*profile, lastContent + 1, entry);
-        }
-    }
-
-    QByteArray data;
-    for (const Line& line : lines) {
-        data += line.text + line.end;
-    }
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-        return false;
-    }
-    return file.commit();
+    return CachedProfileFile(filePath).writeString(section, key, value);
 }
 
 }  // namespace ProfileFile

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <memory>
 
 namespace nimbrel {
 
@@ -18,10 +22,41 @@ QString readString(const QString& filePath, const QString& section, const QStrin
                    const QString& defaultValue = QString(), int bufferSize = ReadBufferSize);
 
 // Stores key=value in section, creating file, section or key as needed. The file is replaced
-// atomically. Returns false when the file cannot be read or written; it is then left untouched.
+// atomically and readable by its owner only. Returns false when the file cannot be read or
+// written (a full disk included); it is then left untouched.
 bool writeString(const QString& filePath, const QString& section, const QString& key,
                  const QString& value);
 
 }  // namespace ProfileFile
+
+// One profile file, read once and kept in memory with an index of its sections and keys, so a
+// program that reads many settings at start-up parses the file once, however large it is.
+// Reads are answered from memory for as long as the file on disk is the one that was read
+// (same inode, size and modification time; otherwise it is read again), and every write goes
+// to the file at once, exactly as ProfileFile::writeString does, so what is stored and what
+// is read never part.
+class CachedProfileFile {
+  public:
+    explicit CachedProfileFile(QString filePath);
+    ~CachedProfileFile();
+    CachedProfileFile(const CachedProfileFile&) = delete;
+    CachedProfileFile& operator=(const CachedProfileFile&) = delete;
+
+    const QString& filePath() const { return m_filePath; }
+    // As ProfileFile::readString.
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue = QString(),
+                       int bufferSize = ProfileFile::ReadBufferSize);
+    // As ProfileFile::writeString; on failure the file and what is kept stay as they were.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+
+  private:
+    struct Loaded;
+    // The file as it is on disk now; null when it exists but cannot be read.
+    const Loaded* current();
+
+    QString m_filePath;
+    std::unique_ptr<Loaded> m_loaded;
+};
 
 }  // namespace nimbrel

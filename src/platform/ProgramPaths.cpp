@@ -1,6 +1,7 @@
 #include "platform/ProgramPaths.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace nimbrel {
 
@@ -47,8 +48,14 @@ QString ProgramPaths::dataFile(const QString& name) const {
     return joinPath(m_programDirectory, name);
 }
 
+bool makePrivateFolder(const QString& path) {
+    return QDir().mkpath(path) &&
+           QFile::setPermissions(
+               path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool ProgramPaths::ensureExists() const {
-    return QDir().mkpath(m_programDirectory) && QDir().mkpath(m_settingsDirectory);
+    return makePrivateFolder(m_programDirectory) && makePrivateFolder(m_settingsDirectory);
 }
 
 QString joinPath(const QString& directory, const QString& name) {

@@ -24,13 +24,17 @@ class ProgramPaths {
     // Full path of a file in the program directory.
     QString dataFile(const QString& name) const;
 
-    // Creates both folders when missing; false when that fails.
+    // Creates both folders when missing, and makes them the owner's alone (mode 0700): the
+    // settings and data files link the nym to the person. False when that fails.
     bool ensureExists() const;
 
   private:
     QString m_programDirectory;
     QString m_settingsDirectory;
 };
+
+// Creates the folder (and its parents) when missing and narrows it to mode 0700.
+bool makePrivateFolder(const QString& path);
 
 // Joins a folder and a name with the native separator.
 QString joinPath(const QString& directory, const QString& name);

@@ -13,6 +13,7 @@
 #include "platform/EventWait.h"
 #include "tests/support/CaptureSmtpServer.h"
 #include "tests/support/GnupgHome.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/XvfbServer.h"
 
 using namespace nimbrel;
@@ -32,38 +33,6 @@ const QString TempFileBase = u"nimbrel"_s;
 // Pause after each SMTP step whose reply is not awaited; short, as the server is local.
 constexpr double ServerDelaySeconds = 0.3;
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray output;
-    QByteArray errors;
-};
-
-// Runs a tool to its end in a nested event loop; a tool that hangs is killed at the limit.
-ToolRun runTool(const QString& program, const QStringList& arguments,
-                const QProcessEnvironment& environment,
-                std::chrono::seconds limit = std::chrono::seconds(60)) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    EventWait ended([&] { return process.state() == QProcess::NotRunning; });
-    ended.wakeOn(&process, &QProcess::finished);
-    ended.wakeOn(&process, &QProcess::errorOccurred);
-    process.start(program, arguments);
-    ToolRun run;
-    if (!ended.run(QDeadlineTimer(limit))) {
-        process.kill();
-        process.waitForFinished();
-        run.errors = "timed out";
-        return run;
-    }
-    run.output = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
-    if (process.error() != QProcess::FailedToStart &&
-        process.exitStatus() == QProcess::NormalExit) {
-        run.exitCode = process.exitCode();
-    }
-    return run;
-}
-
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -73,11 +42,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
-}
-
-QString toolNeeded(const QString& name) {
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? name + u" is not installed (scripts/install-deps)"_s : QString();
 }
 
 }  // namespace
@@ -238,15 +202,9 @@ void TestE2eSend::startProgram() {
     m_program->setProcessChannelMode(QProcess::ForwardedChannels);
     m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
     QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        !(m_window = QString::fromLatin1(
-              xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel 2\\.5b$"_s})
-                  .output.trimmed()))
-             .isEmpty(),
-        "the main window \"Nimbrel 2.5b\" did not appear", 30000);
-    QVERIFY2(!m_window.contains(u'\n'), "more than one main window");
-    const ToolRun activated = xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
-    QVERIFY2(activated.exitCode == 0, activated.errors.constData());
+    QString error;
+    m_window = activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error);
+    QVERIFY2(!m_window.isEmpty(), qPrintable(error));
 }
 
 ToolRun TestE2eSend::xdotool(const QStringList& arguments) {

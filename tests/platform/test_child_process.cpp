@@ -101,6 +101,9 @@ void TestChildProcess::redirectsOutputIntoFile() {
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("pub  1024/ABCD"));
+    // A listing names the user's correspondents: the file is the owner's alone.
+    QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TestChildProcess::reportsExitCode() {

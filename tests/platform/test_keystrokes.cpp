@@ -24,6 +24,7 @@ class TestKeystrokes : public QObject {
     void parsesTheNotation();
     void refusesMalformedStrings_data();
     void refusesMalformedStrings();
+    void acceptsStringsAtTheBounds();
     void charactersKeepTheirCase();
     void arbitraryInputNeverBreaksTheParser();
 };
@@ -123,6 +124,28 @@ void TestKeystrokes::refusesMalformedStrings_data() {
     QTest::newRow("negative repeat") << "{TAB -1}" << 0;
     QTest::newRow("repeat too large") << "{a 10000}" << 0;
     QTest::newRow("huge repeat") << "{a 99999999999999999999}" << 0;
+    // Bounded so that no string can exhaust the stack or the memory.
+    QTest::newRow("groups nested too deep")
+        << QString(MaxGroupDepth + 1, u'(') + u'a' + QString(MaxGroupDepth + 1, u')')
+        << MaxGroupDepth;
+    QTest::newRow("300,000 open groups") << QString(300000, u'(') << MaxGroupDepth;
+    const int fullRepeats = int(MaxKeyStrokes / MaxKeyRepeat);
+    QTest::newRow("too many keys in all")
+        << QStringLiteral("{a 9999}").repeated(20000) << fullRepeats * 8;
+}
+
+// The bounds themselves are still allowed.
+void TestKeystrokes::acceptsStringsAtTheBounds() {
+    const QString deepest =
+        QString(MaxGroupDepth, u'(') + QStringLiteral("^a") + QString(MaxGroupDepth, u')');
+    QCOMPARE(parseKeystrokes(deepest).strokes.size(), 1);
+    const qsizetype rest = MaxKeyStrokes % MaxKeyRepeat;
+    const QString most = QStringLiteral("{a 9999}").repeated(MaxKeyStrokes / MaxKeyRepeat) +
+                         QStringLiteral("{b %1}").arg(rest);
+    const KeystrokeParse parse = parseKeystrokes(most);
+    QVERIFY2(parse.ok(), qPrintable(parse.error));
+    QCOMPARE(parse.strokes.size(), MaxKeyStrokes);
+    QCOMPARE(parse.strokes.last().character, U'b');
 }
 
 void TestKeystrokes::refusesMalformedStrings() {

@@ -46,6 +46,8 @@ class TestProfileFile : public QObject {
     void unreadableFileIsNeverReplaced();
     void writeIntoMissingFolderFails();
     void binaryAndHugeLinesSurvive();
+    void keptFileFollowsChangesOnDisk();
+    void keptFileIsUntouchedByAFailedWrite();
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -228,6 +230,37 @@ void TestProfileFile::binaryAndHugeLinesSurvive() {
     // Every byte the program did not write is still there, unchanged.
     QCOMPARE(readBytes(m_ini), "[A]\r\n" + binary + "\r\n" + huge + "\r\n" + hugeKey +
                                    "\r\nk=v\r\n[" + QByteArray(100000, 's') + "\r\n");
+}
+
+// What the kept file answers is always what the file on disk holds: a write goes through at
+// once, and a change by someone else (a hand edit while the program runs) is read again and
+// kept by the next write.
+void TestProfileFile::keptFileFollowsChangesOnDisk() {
+    writeBytes(m_ini, "[A]\r\nk=1\r\n");
+    CachedProfileFile kept(m_ini);
+    QCOMPARE(kept.readString(u"a"_s, u"K"_s), u"1"_s);
+    QVERIFY(kept.writeString(u"A"_s, u"j"_s, u"2"_s));
+    QCOMPARE(readBytes(m_ini), QByteArray("[A]\r\nk=1\r\nj=2\r\n"));
+    QCOMPARE(kept.readString(u"A"_s, u"j"_s), u"2"_s);
+
+    writeBytes(m_ini, "[A]\r\nk=hand\r\nj=2\r\n; a note\r\n");
+    QCOMPARE(kept.readString(u"A"_s, u"k"_s), u"hand"_s);
+    QVERIFY(kept.writeString(u"B"_s, u"n"_s, u"3"_s));
+    QCOMPARE(readBytes(m_ini),
+             QByteArray("[A]\r\nk=hand\r\nj=2\r\n; a note\r\n\r\n[B]\r\nn=3\r\n"));
+
+    QVERIFY(QFile::remove(m_ini));
+    QCOMPARE(kept.readString(u"A"_s, u"k"_s, u"gone"_s), u"gone"_s);
+}
+
+void TestProfileFile::keptFileIsUntouchedByAFailedWrite() {
+    QVERIFY(QDir().mkdir(m_ini));  // a folder in its place: it can be neither read nor replaced
+    CachedProfileFile kept(m_ini);
+    QVERIFY(!kept.writeString(u"A"_s, u"k"_s, u"v"_s));
+    QCOMPARE(kept.readString(u"A"_s, u"k"_s), QString());
+    QVERIFY(QDir().rmdir(m_ini));
+    writeBytes(m_ini, "[A]\r\nk=old\r\n");
+    QCOMPARE(kept.readString(u"A"_s, u"k"_s), u"old"_s);
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

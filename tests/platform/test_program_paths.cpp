@@ -1,8 +1,12 @@
 #include "platform/ProgramPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace nimbrel;
 using namespace Qt::StringLiterals;
@@ -14,6 +18,7 @@ class TestProgramPaths : public QObject {
   private slots:
     void defaultsLieInTheTestsOwnHome();
     void homeOptionNamesOneFolderForBoth();
+    void foldersAreTheOwnersAlone();
 };
 
 void TestProgramPaths::defaultsLieInTheTestsOwnHome() {
@@ -35,6 +40,26 @@ void TestProgramPaths::homeOptionNamesOneFolderForBoth() {
         ProgramPaths::fromArguments({u"nimbrel"_s, u"--home"_s, u"/tmp/x"_s});
     QCOMPARE(paths.programDirectory(), u"/tmp/x"_s);
     QCOMPARE(paths.settingsDirectory(), u"/tmp/x"_s);
+}
+
+// The settings and data files link the nym to the person: other users may not even list them,
+// whether the folders are new or were left open by an older start.
+void TestProgramPaths::foldersAreTheOwnersAlone() {
+    const mode_t oldMask = ::umask(022);
+    QTemporaryDir root;
+    const QString older = root.filePath(u"older"_s);
+    QVERIFY(QDir().mkpath(older));
+    QVERIFY(::chmod(QFile::encodeName(older).constData(), 0755) == 0);
+    const ProgramPaths inOlder = ProgramPaths::inHome(older);
+    ProgramPaths fresh = ProgramPaths::fromArguments({u"nimbrel"_s});
+    QVERIFY(inOlder.ensureExists());
+    QVERIFY(fresh.ensureExists());
+    ::umask(oldMask);
+    for (const QString& folder : {older, fresh.programDirectory(), fresh.settingsDirectory()}) {
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgramPaths)

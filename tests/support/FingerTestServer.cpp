@@ -10,6 +10,7 @@ namespace nimbrel {
 namespace {
 
 constexpr int PieceIntervalMs = 5;
+constexpr qsizetype EndlessTickBytes = 64 * 1024;
 
 }  // namespace
 
@@ -50,6 +51,14 @@ void FingerTestServer::onNewConnection() {
         auto* timer = new QTimer(client);
         auto sent = std::make_shared<qsizetype>(0);
         connect(timer, &QTimer::timeout, client, [this, client, timer, sent, reply] {
+            if (!endlessPattern.isEmpty()) {
+                if (client->bytesToWrite() < EndlessTickBytes) {
+                    const QByteArray tick = endlessPattern.repeated(
+                        std::max<qsizetype>(1, EndlessTickBytes / endlessPattern.size()));
+                    bytesSent += client->write(tick);
+                }
+                return;
+            }
             if (*sent < reply.size()) {
                 client->write(reply.mid(*sent, pieceBytes));
                 *sent += pieceBytes;

@@ -23,10 +23,13 @@ class FingerTestServer : public QObject {
     QList<QByteArray> replies;    // one per connection, in turn; "" after the last
     qsizetype pieceBytes = 4096;  // the reply goes out in pieces of this size
     bool closeAtOnce = false;     // closes each connection as soon as it is made
+    // When set, each reply is this, sent over and over (64 KB a tick) until the client closes.
+    QByteArray endlessPattern;
 
     // --- what it saw ---------------------------------------------------------------------
     QList<QByteArray> queries;  // each connection's query line, through its line feed
     int connectionsEnded = 0;
+    qint64 bytesSent = 0;
 
   signals:
     void connectionEnded();

@@ -8,6 +8,7 @@
 
 #include "core/pgp/KeyListReader.h"
 #include "tests/support/GnupgHome.h"
+#include "tests/support/SmallDisk.h"
 
 using namespace nimbrel;
 
@@ -104,6 +105,7 @@ class TestPgpLaunchers : public QObject {
     void keyListingIsReadBack_data();
     void keyListingIsReadBack();
     void keyCommands();
+    void keyListingToAFullDiskFails();
     void unknownUserIdFails_data();
     void unknownUserIdFails();
     void obscurityRoundTrip();
@@ -353,6 +355,23 @@ void TestPgpLaunchers::keyListingIsReadBack_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("-kv") << "-kv";
     QTest::newRow("-KV") << "-KV";
+}
+
+// The program catches the listing in a file; on a full disk the run must fail, or a cut
+// listing would replace the whole one.
+void TestPgpLaunchers::keyListingToAFullDiskFails() {
+    SmallDisk disk;
+    NIMBREL_REQUIRE_SMALL_DISK(disk);
+    QVERIFY(disk.fill());
+    QProcess process;
+    process.setProcessEnvironment(pgpEnvironment());
+    process.setStandardOutputFile(disk.filePath(QStringLiteral("PUBKEYS.OUT")));
+    process.start(qEnvironmentVariable("NIMBREL_PGP"), {QStringLiteral("-kv")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(errors.contains("Can't write standard output"), errors.constData());
 }
 
 void TestPgpLaunchers::keyListingIsReadBack() {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,34 @@ namespace {
     throw PgpFailure(QStringLiteral("Can't write output file '%1': %2.")
                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
+
+// The temporary file being written, for the signal handler: a run stopped meanwhile (the
+// program that started it is ending) must not leave a piece of decrypted text behind.
+char g_pendingTemporary[4096] = {};
+
+extern "C" void removePendingAndDie(int signalNumber) {
+    if (g_pendingTemporary[0] != '\0') {
+        ::unlink(g_pendingTemporary);
+    }
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// Marks the temporary file as pending while it exists, and catches the stop signals then.
+class PendingTemporary {
+  public:
+    explicit PendingTemporary(const QByteArray& path) {
+        if (static_cast<size_t>(path.size()) < sizeof g_pendingTemporary) {
+            std::memcpy(g_pendingTemporary, path.constData(), static_cast<size_t>(path.size()) + 1);
+        }
+        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+            ::signal(signalNumber, removePendingAndDie);
+        }
+    }
+    ~PendingTemporary() { g_pendingTemporary[0] = '\0'; }
+    PendingTemporary(const PendingTemporary&) = delete;
+    PendingTemporary& operator=(const PendingTemporary&) = delete;
+};
 
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo first(a);
@@ -73,6 +102,7 @@ void saveOutputFile(const QString& path, const QByteArray& data, const QString& 
     if (fd < 0) {
         writeFailure(path, errno);
     }
+    const PendingTemporary pending(temporary);
     const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {

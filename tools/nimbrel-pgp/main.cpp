@@ -1,6 +1,9 @@
 // nimbrel-pgp: PGP 2.x's command lines carried out with GnuPG.
 
 #include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <gpgme++/global.h>
@@ -60,6 +63,17 @@ int run(const PgpCommand& command) {
     }
 }
 
+// Standard output may be a file (the key listing is caught in one): a full disk must fail the
+// run rather than leave a cut listing that looks complete.
+int checkedOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        Terminal::note(QStringLiteral("Can't write standard output: %1.")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return status == 0 ? PgpFailure::GeneralError : status;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +88,7 @@ int main(int argc, char** argv) {
         // GnuPG home is gpg's own default (see keyRingFile()).
         gpgme_set_global_flag("disable-gpgconf", "1");
         GpgME::initializeLibrary();
-        return run(parseCommandLine(arguments));
+        return checkedOutput(run(parseCommandLine(arguments)));
     } catch (const PgpFailure& failure) {
         Terminal::diagnose(failure.message());
         return failure.exitCode();

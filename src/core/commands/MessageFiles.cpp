@@ -2,11 +2,12 @@
 
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
+#include "platform/FailureReport.h"
+#include "platform/FileReplace.h"
 #include "platform/Prompts.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace nimbrel {
@@ -91,12 +92,12 @@ void MessageFiles::ExportMessage() {
         return;
     }
     // Written beside the old file and renamed over it, so a failed write keeps the old file.
-    QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
+    // Saying so matters: the user may rely on the copy and clear the message next.
+    const QString reason = replaceFile(*chosen, (m_message.bodyText() + CRLF).toUtf8());
+    if (!reason.isEmpty()) {
+        reportFailure(m_prompts, reason, QStringLiteral("export"),
+                      QStringLiteral("The message was not saved."), PromptIcon::Stop);
     }
-    file.write((m_message.bodyText() + CRLF).toUtf8());
-    file.commit();
 }
 
 }  // namespace nimbrel

@@ -24,7 +24,7 @@ QStringList ShippedDataCandidates(const QString& executableDirectory, const QStr
 }
 
 QStringList SeedProgramDirectory(const QString& programDirectory, const QString& shippedData) {
-    if (!QDir().mkpath(programDirectory)) {
+    if (!makePrivateFolder(programDirectory)) {
         throw RuntimeFailure(QStringLiteral("Path not found"));
     }
     QStringList copied;

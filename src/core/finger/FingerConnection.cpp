@@ -10,6 +10,12 @@ namespace {
 
 const QByteArray FingerQuery = "remailer-list\n";
 
+QString cutOffText() {
+    return QStringLiteral(
+        "The reply is longer than the remailer list can be; only its first "
+        "megabyte is kept, and the connection was closed.");
+}
+
 }  // namespace
 
 FingerConnection::FingerConnection(const FingerService& service, Prompts& prompts, QObject* parent)
@@ -34,7 +40,11 @@ void FingerConnection::GetInfo() {
     const int attempt = ++m_attempt;
     // A reply cut off after a carriage return still gets its line break before the next one.
     if (const QString rest = m_reply.finish(); !rest.isEmpty()) {
-        emit replyArrived(rest);
+        handOn(rest);
+    }
+    if (m_cutOff) {
+        showConnectionBox(cutOffText());
+        return;
     }
     try {
         IPPort1.setLineDelimiter('\n');
@@ -83,7 +93,24 @@ void FingerConnection::endWait() {
 }
 
 void FingerConnection::IPPort1_TextArrived(const QString& text, bool lineComplete) {
-    emit replyArrived(m_reply.add(text, lineComplete));
+    handOn(m_reply.add(text, lineComplete));
+}
+
+void FingerConnection::handOn(const QString& piece) {
+    if (m_cutOff || piece.isEmpty()) {
+        return;
+    }
+    const qsizetype room = MaxReplyChars - m_handedOn;
+    if (piece.size() <= room) {
+        m_handedOn += piece.size();
+        emit replyArrived(visibleControls(piece));
+        return;
+    }
+    m_cutOff = true;
+    m_handedOn = MaxReplyChars;
+    emit replyArrived(visibleControls(piece.left(room)));
+    IPPort1.setIsOpen(false);
+    showConnectionBox(cutOffText());
 }
 
 void FingerConnection::IPPort1_OpenCompleted(int /*status*/, const QString& description) {
@@ -95,7 +122,7 @@ void FingerConnection::IPPort1_OpenCompleted(int /*status*/, const QString& desc
 
 void FingerConnection::IPPort1_Closed(int /*status*/, const QString& description) {
     if (const QString rest = m_reply.finish(); !rest.isEmpty()) {
-        emit replyArrived(rest);
+        handOn(rest);
     }
     if (description != TcpClientSocket::okDescription()) {
         showConnectionBox(QStringLiteral("Connection broken: ") + description);

@@ -26,6 +26,9 @@ class FingerConnection : public QObject {
     static constexpr int FingerPort = 79;
     // A connection that has not opened by then counts as failed.
     static constexpr int ConnectLimitMs = 30000;
+    // The most a dialog keeps of what the service sends (in characters, about 1 MB): the list
+    // is a few kilobytes, so more is a fault or an attack, and the connection is ended.
+    static constexpr qsizetype MaxReplyChars = 1024 * 1024;
 
     FingerConnection(const FingerService& service, Prompts& prompts, QObject* parent = nullptr);
     ~FingerConnection() override;
@@ -41,7 +44,8 @@ class FingerConnection : public QObject {
     QString FingerAddress() const;
 
   signals:
-    // A piece of the reply in text-document form, to be appended to what is shown.
+    // A piece of the reply in text-document form, control characters made visible, to be
+    // appended to what is shown. All pieces together are at most MaxReplyChars long.
     void replyArrived(const QString& piece);
 
   private:
@@ -49,6 +53,7 @@ class FingerConnection : public QObject {
     void IPPort1_OpenCompleted(int status, const QString& description);
     void IPPort1_Closed(int status, const QString& description);
     void showConnectionBox(const QString& text);
+    void handOn(const QString& piece);
     void endWait();
 
     FingerService m_service;
@@ -58,6 +63,8 @@ class FingerConnection : public QObject {
     EventWait* m_wait = nullptr;  // the connect wait of the Get Info in progress
     int m_attempt = 0;            // counts Get Info presses; a newer one supersedes a waiting one
     bool m_openFailed = false;    // the current attempt's open ended in an error
+    qsizetype m_handedOn = 0;     // characters of reply handed on so far, every attempt's
+    bool m_cutOff = false;        // the limit was reached: nothing more is taken
 };
 
 }  // namespace nimbrel

@@ -3,9 +3,8 @@
 #include "core/state/AppState.h"
 #include "core/text/BodyText.h"
 #include "platform/FailureReport.h"
+#include "platform/FileReplace.h"
 #include "platform/ProgramPaths.h"
-
-#include <QSaveFile>
 
 namespace nimbrel {
 
@@ -27,12 +26,25 @@ QString FingerReplyText::finish() {
     return held ? QStringLiteral("\n") : QString();
 }
 
+QString visibleControls(const QString& text) {
+    QString shown = text;
+    for (QChar& c : shown) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 && code != u'\n' && code != u'\t') {
+            c = QChar(char16_t(0x2400 + code));
+        } else if (code == 0x7f) {
+            c = QChar(char16_t(0x2421));
+        }
+    }
+    return shown;
+}
+
 void SaveFingerText(const QString& programDirectory, const QString& documentText) {
     // Written beside the old file and renamed over it, so a failed write keeps the old list.
-    QSaveFile file(joinPath(programDirectory, QStringLiteral("finger.txt")));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write((documentToCrlf(documentText) + CRLF).toLocal8Bit()) < 0 || !file.commit()) {
-        throw RuntimeFailure(file.errorString());
+    const QString reason = replaceFile(joinPath(programDirectory, QStringLiteral("finger.txt")),
+                                       (documentToCrlf(documentText) + CRLF).toLocal8Bit());
+    if (!reason.isEmpty()) {
+        throw RuntimeFailure(reason);
     }
 }
 

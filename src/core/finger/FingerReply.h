@@ -20,6 +20,11 @@ class FingerReplyText {
     bool m_heldReturn = false;
 };
 
+// The text with every control character but the line feed and the tab replaced by its visible
+// symbol from the Control Pictures block (NUL by U+2400, ESC by U+241B, DEL by U+2421), so
+// that a reply of binary data or terminal escapes is shown and saved as harmless text.
+QString visibleControls(const QString& text);
+
 // Replaces finger.txt in the program directory with the text shown (document form), its lines
 // ending in CRLF and one more line end after it. Throws RuntimeFailure when it cannot be written.
 void SaveFingerText(const QString& programDirectory, const QString& documentText);

@@ -4,9 +4,9 @@
 #include "core/text/BodyText.h"
 #include "core/text/TextHelpers.h"
 #include "platform/FailureReport.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace nimbrel {
 
@@ -37,10 +37,10 @@ bool StoreEditedText(const EditedText& text, const QString& editorText) {
     const QString fileText = text.inMemory.endsWith(CRLF) ? text.inMemory : text.inMemory + CRLF;
     // The new file is written beside the old one and renamed over it, so a failed write keeps
     // the old text on disk.
-    QSaveFile file(text.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(fileText.toLocal8Bit()) < 0 ||
-        !file.commit()) {
-        throw RuntimeFailure(file.errorString());
+    // The header and signature carry the user's name and address: for the owner's eyes only.
+    const QString reason = replaceFile(text.path, fileText.toLocal8Bit(), FileAccess::OwnerOnly);
+    if (!reason.isEmpty()) {
+        throw RuntimeFailure(reason);
     }
     return true;
 }

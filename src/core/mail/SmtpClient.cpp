@@ -411,6 +411,9 @@ void SmtpClient::runWait(EventWait& wait, QDeadlineTimer deadline) {
     wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::Closed);
     wait.run(deadline);
     m_activeWait = outer;
+    if (programEnding()) {
+        stopByUser();  // the window has closed: the dialogue ends and the connection with it
+    }
 }
 
 // The next whole reply. The watchdog, started by the hand-over, runs until it has come.

@@ -35,7 +35,7 @@ QString addressValue(const AddressRow& row) {
 }
 
 QString subjectLine(const QString& subject) {
-    const QString line = QLatin1String("Subject: ") + subject;
+    QString line = QLatin1String("Subject: ") + subject;
     if (isAscii(subject) && line.size() <= MaxLineOctets) {
         return line;
     }

@@ -1,7 +1,6 @@
 #include "core/settings/SettingsStore.h"
 
 #include "core/state/AppState.h"
-#include "platform/ProfileFile.h"
 #include "platform/Prompts.h"
 
 namespace nimbrel {
@@ -9,13 +8,19 @@ namespace nimbrel {
 SettingsStore::SettingsStore(AppState& state, Prompts& prompts)
     : m_state(state), m_prompts(prompts) {}
 
+CachedProfileFile& SettingsStore::file() const {
+    if (!m_file || m_file->filePath() != m_state.SettingsFilePath) {
+        m_file = std::make_unique<CachedProfileFile>(m_state.SettingsFilePath);
+    }
+    return *m_file;
+}
+
 QString SettingsStore::ReadSetting(const QString& section, const QString& key) const {
-    return ProfileFile::readString(m_state.SettingsFilePath, section, key, QString(),
-                                   ProfileFile::ReadBufferSize);
+    return file().readString(section, key, QString(), ProfileFile::ReadBufferSize);
 }
 
 void SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value) {
-    if (!ProfileFile::writeString(m_state.SettingsFilePath, section, key, value)) {
+    if (!file().writeString(section, key, value)) {
         m_prompts.messageBox(
             QStringLiteral("Bad WritePrivateProfileString ") + key + QLatin1Char('=') + value,
             programTitle(), PromptIcon::None, PromptButtons::Ok);

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/ProfileFile.h"
+
 #include <QString>
+#include <memory>
 
 namespace nimbrel {
 
 class Prompts;
 struct AppState;
 
-// Reads and writes NIMBREL.INI (the file at AppState::SettingsFilePath).
+// Reads and writes NIMBREL.INI (the file at AppState::SettingsFilePath). The file is parsed
+// once and kept, so the many reads of a start-up cost one reading of the file; every write
+// still goes to the file at once, and a file changed by someone else is read again.
 class SettingsStore {
   public:
     SettingsStore(AppState& state, Prompts& prompts);
@@ -23,8 +28,11 @@ class SettingsStore {
     void WriteFlag(const QString& section, const QString& key, bool on);
 
   private:
+    CachedProfileFile& file() const;
+
     AppState& m_state;
     Prompts& m_prompts;
+    mutable std::unique_ptr<CachedProfileFile> m_file;
 };
 
 // The leading decimal number of a text ("2.5s" -> 2.5); 0 when it starts with none.

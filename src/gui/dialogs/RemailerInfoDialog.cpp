@@ -16,6 +16,8 @@ namespace nimbrel {
 
 namespace {
 
+constexpr std::chrono::milliseconds ShowInterval{100};
+
 QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
@@ -61,6 +63,9 @@ RemailerInfoDialog::RemailerInfoDialog(const QString& programDirectory, Prompts&
     connect(getInfoButton, &QPushButton::clicked, this, &RemailerInfoDialog::onGetInfoClicked);
     connect(doneButton, &QPushButton::clicked, this, &RemailerInfoDialog::onDoneClicked);
     connect(&m_connection, &FingerConnection::replyArrived, this, &RemailerInfoDialog::appendReply);
+    m_showTimer.setSingleShot(true);
+    m_showTimer.setInterval(ShowInterval);
+    connect(&m_showTimer, &QTimer::timeout, this, &RemailerInfoDialog::showPending);
     resize(640, 420);
 }
 
@@ -69,14 +74,27 @@ void RemailerInfoDialog::onGetInfoClicked() {
 }
 
 void RemailerInfoDialog::appendReply(const QString& piece) {
+    m_pending += piece;
+    if (!m_showTimer.isActive()) {
+        m_showTimer.start();
+    }
+}
+
+void RemailerInfoDialog::showPending() {
+    m_showTimer.stop();
+    if (m_pending.isEmpty()) {
+        return;
+    }
     QTextCursor end = m_replyBox->textCursor();
     end.movePosition(QTextCursor::End);
     m_replyBox->setTextCursor(end);
-    m_replyBox->insertPlainText(piece);
+    m_replyBox->insertPlainText(m_pending);
+    m_pending.clear();
 }
 
 void RemailerInfoDialog::onDoneClicked() {
     m_connection.stop();
+    showPending();
     try {
         SaveFingerText(m_programDirectory, m_replyBox->toPlainText());
     } catch (const RuntimeFailure& failure) {

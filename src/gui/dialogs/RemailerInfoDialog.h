@@ -3,6 +3,8 @@
 #include "core/finger/FingerConnection.h"
 
 #include <QDialog>
+#include <QString>
+#include <QTimer>
 
 class QPlainTextEdit;
 
@@ -31,11 +33,16 @@ class RemailerInfoDialog : public QDialog {
     void onGetInfoClicked();
     void onDoneClicked();
     void appendReply(const QString& piece);
+    void showPending();
 
     QString m_programDirectory;
     Prompts& m_prompts;
     FingerConnection m_connection;
     QPlainTextEdit* m_replyBox;
+    // Pieces arrive line by line, thousands a second; they are gathered here and shown a few
+    // times a second, so the text box lays its text out once per batch, not once per line.
+    QString m_pending;
+    QTimer m_showTimer;
 };
 
 }  // namespace nimbrel

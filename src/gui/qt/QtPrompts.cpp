@@ -1,5 +1,7 @@
 #include "gui/qt/QtPrompts.h"
 
+#include "platform/EventWait.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -73,6 +75,9 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request) {
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                      QFileDialog::AcceptMode mode) {
+    if (programEnding()) {
+        return std::nullopt;
+    }
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
@@ -82,6 +87,22 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
+}
+
+// The answer that does least, given for the boxes a command still raises while it unwinds after
+// the main window has closed: nobody is there to read them.
+PromptAnswer answerWhileEnding(PromptButtons buttons) {
+    switch (buttons) {
+        case PromptButtons::OkCancel:
+            return PromptAnswer::Cancel;
+        case PromptButtons::YesNo:
+            return PromptAnswer::No;
+        case PromptButtons::AbortRetryIgnore:
+            return PromptAnswer::Abort;
+        case PromptButtons::Ok:
+            break;
+    }
+    return PromptAnswer::Ok;
 }
 
 }  // namespace
@@ -103,6 +124,9 @@ QStringList qtFileFilters(const QString& filter) {
 
 PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
                                    PromptButtons buttons) {
+    if (programEnding()) {
+        return answerWhileEnding(buttons);
+    }
     QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), m_parent);
     // Texts may quote a server or a file: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -111,6 +135,9 @@ PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, Pr
 
 std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText, bool masked) {
+    if (programEnding()) {
+        return std::nullopt;
+    }
     bool ok = false;
     const QString text =
         QInputDialog::getText(m_parent, title, prompt,

@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "tests/support/MemoryClipboard.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -111,8 +112,46 @@ class TestMessageFiles : public QObject {
         m_files->ImportMessage();
         m_files->ExportMessage();
         QCOMPARE(m_message->bodyText(), QStringLiteral("kept"));
-        QCOMPARE(m_prompts->messageTexts(), QStringList());
         QCOMPARE(m_prompts->records.first().file.fileName, QStringLiteral("earlier.txt"));
+        // A failed import changes nothing, silently; a failed export is said, as the user may
+        // count on the copy.
+        const QStringList boxes = m_prompts->messageTexts();
+        QCOMPARE(boxes.size(), cancel ? 0 : 1);
+        if (!cancel) {
+            QVERIFY2(boxes.first().endsWith(QStringLiteral(
+                         " error in the export routine.  The message was not saved.")),
+                     qPrintable(boxes.first()));
+        }
+    }
+
+    // On a nearly full disk the old letter stays whole, and the user is told.
+    void exportToFullDiskKeepsTheOldFile() {
+        SmallDisk disk;
+        NIMBREL_REQUIRE_SMALL_DISK(disk);
+        const QByteArray letter(8000, 'L');
+        const QString path = disk.filePath(QStringLiteral("letter.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(letter), letter.size());
+        }
+        QVERIFY(disk.fill(4096));
+        m_message->setBodyText(QString(30000, u'n'));
+        m_prompts->fileAnswers.enqueue(path);
+
+        m_files->ExportMessage();
+
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), letter);
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("letter.txt")});
+        QCOMPARE(m_prompts->records.size(), 2);
+        const ScriptedPrompts::Record& box = m_prompts->records.at(1);
+        QVERIFY2(box.text.startsWith(QStringLiteral("No space left on device error in the export")),
+                 qPrintable(box.text));
+        QCOMPARE(box.title, QStringLiteral("Nimbrel"));
+        QCOMPARE(box.icon, PromptIcon::Stop);
+        QCOMPARE(m_message->bodyText(), QString(30000, u'n'));
     }
 
     // Export writes the body and one CRLF, and the dialogs propose the last name chosen.

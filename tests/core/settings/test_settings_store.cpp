@@ -8,6 +8,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SmallDisk.h"
 
 using namespace nimbrel;
 using namespace Qt::StringLiterals;
@@ -22,6 +23,8 @@ class TestSettingsStore : public QObject {
     void flags();
     void flagWrittenAsTrueOrEmpty();
     void failedWriteShowsOneBoxPerKey();
+    void fullDiskKeepsTheSettings();
+    void manyReadsReadTheFileOnce();
     void leadingNumber_data();
     void leadingNumber();
     void keyTableRowsAreUniqueAndComplete();
@@ -114,6 +117,74 @@ void TestSettingsStore::failedWriteShowsOneBoxPerKey() {
         QCOMPARE(record.buttons, PromptButtons::Ok);
     }
     QCOMPARE(store.ReadSetting(u"Options"_s, u"RealName"_s), QString());
+}
+
+// Every step of a write is checked: on a full disk the box comes and the file stays whole.
+void TestSettingsStore::fullDiskKeepsTheSettings() {
+    SmallDisk disk;
+    NIMBREL_REQUIRE_SMALL_DISK(disk);
+    m_state.SettingsFilePath = disk.filePath(m_state.SettingsFileName);
+    SettingsStore store(m_state, m_prompts);
+    store.WriteSetting(u"Options"_s, u"RealName"_s, u"Alice Example"_s);
+    const QByteArray stored = fileBytes();
+    QCOMPARE(stored, QByteArray("[Options]\r\nRealName=Alice Example\r\n"));
+    QVERIFY(disk.fill());
+
+    const QString cutMarks(60000, u'c');
+    store.WriteSetting(u"Remailer Info"_s, u"CutMarks"_s, cutMarks);
+
+    QCOMPARE(m_prompts.messageTexts(),
+             QStringList{u"Bad WritePrivateProfileString CutMarks="_s + cutMarks});
+    QCOMPARE(fileBytes(), stored);
+    QCOMPARE(disk.entries(), QStringList{m_state.SettingsFileName});
+    QCOMPARE(store.ReadSetting(u"Options"_s, u"RealName"_s), u"Alice Example"_s);
+}
+
+// The bytes this process has read from files and pipes so far (Linux).
+qint64 bytesReadByProcess() {
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// A large settings file (many sections of other programs' keys) costs one reading, not one per
+// setting read: start-up reads about fifty.
+void TestSettingsStore::manyReadsReadTheFileOnce() {
+    QByteArray content = "[Options]\r\nRealName=Alice Example\r\nServerDelay=2\r\n";
+    for (int i = 0; content.size() < 4'000'000; ++i) {
+        content += "[Other " + QByteArray::number(i) + "]\r\nkey=" + QByteArray(60, 'v') +
+                   "\r\nmore=1\r\n";
+    }
+    content += "[Web Info]\r\nURLEnd=~\r\n";
+    QFile file(m_state.SettingsFilePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    SettingsStore store(m_state, m_prompts);
+    const qint64 before = bytesReadByProcess();
+    QVERIFY2(before >= 0, "no /proc/self/io");
+    for (int i = 0; i < 25; ++i) {
+        QCOMPARE(store.ReadSetting(u"options"_s, u"realname"_s), u"Alice Example"_s);
+        QCOMPARE(store.ReadSetting(u"Web Info"_s, u"URLEnd"_s), u"~"_s);
+    }
+    QCOMPARE(store.ReadSetting(u"Other 17"_s, u"MORE"_s), u"1"_s);
+    const qint64 read = bytesReadByProcess() - before;
+    QVERIFY2(read >= content.size() && read < 2 * content.size(),
+             qPrintable(QString::number(read)));
+
+    // A write goes through at once and needs no second reading of the file.
+    store.WriteSetting(u"Options"_s, u"RealName"_s, u"Bob"_s);
+    QCOMPARE(store.ReadSetting(u"Options"_s, u"RealName"_s), u"Bob"_s);
+    QVERIFY(fileBytes().startsWith("[Options]\r\nRealName=Bob\r\nServerDelay=2\r\n"));
+    QVERIFY(bytesReadByProcess() - before < 3 * content.size());
 }
 
 void TestSettingsStore::leadingNumber_data() {

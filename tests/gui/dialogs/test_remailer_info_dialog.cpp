@@ -83,6 +83,8 @@ class TestFinger : public QObject {
     void connectFailures();
     void brokenConnectionKeepsWhatArrived();
     void unwritableFileKeepsTheDialogOpen();
+    void endlessReplyIsCutAtTheLimit_data();
+    void endlessReplyIsCutAtTheLimit();
 };
 
 void TestFinger::piecesBecomeLines_data() {
@@ -163,7 +165,7 @@ void TestFinger::replyIsShownAndSaved() {
 
     press(*f.dialog, "Command1");
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 20000);
-    QCOMPARE(f.shown(), shown);
+    QTRY_COMPARE(f.shown(), shown);
     QCOMPARE(server.queries,
              closeAtOnce ? QList<QByteArray>{} : QList<QByteArray>{"remailer-list\n"});
     press(*f.dialog, "Command2");
@@ -289,6 +291,46 @@ void TestFinger::unwritableFileKeepsTheDialogOpen() {
              qPrintable(f.prompts.records.first().text));
     QCOMPARE(f.prompts.records.first().title, programTitle());
     QVERIFY(f.dialog->isVisible());
+}
+
+// A service that never stops, or sends one line without end, or binary data: the dialog keeps
+// the first megabyte, ends the connection and says so, and shows control bytes as symbols.
+void TestFinger::endlessReplyIsCutAtTheLimit_data() {
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::newRow("endless lines") << QByteArray("remailer@example.net  12:34  99.9%\r\n");
+    QTest::newRow("a line that never ends") << QByteArray(4096, 'x');
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i) {
+        binary += char(i);
+    }
+    QTest::newRow("binary data") << binary;
+}
+
+void TestFinger::endlessReplyIsCutAtTheLimit() {
+    QFETCH(QByteArray, pattern);
+    FingerTestServer server;
+    QVERIFY(server.listen());
+    server.endlessPattern = pattern;
+    FingerFixture f(loopback(server.port()));
+
+    press(*f.dialog, "Command1");
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionsEnded, 1, 30000);
+    QCOMPARE(f.prompts.records.size(), 1);
+    QVERIFY2(f.prompts.records.first().text.contains(u"only its first megabyte is kept"_s),
+             qPrintable(f.prompts.records.first().text));
+    QTRY_COMPARE(f.shown().size(), FingerConnection::MaxReplyChars);
+    QVERIFY(server.bytesSent > FingerConnection::MaxReplyChars);
+    const QString shown = f.shown();
+    for (const QChar c : shown) {
+        QVERIFY2(c >= u' ' ? c != QChar(0x7f) : (c == u'\n' || c == u'\t'),
+                 qPrintable(QString::number(c.unicode(), 16)));
+    }
+    if (pattern.contains('\0')) {
+        QVERIFY(shown.contains(QChar(0x2400)) && shown.contains(QChar(0x241b)));
+    }
+    press(*f.dialog, "Command2");
+    QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
+    QVERIFY(f.saved().has_value());
 }
 
 QTEST_MAIN(TestFinger)

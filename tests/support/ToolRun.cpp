@@ -1,0 +1,73 @@
+#include "tests/support/ToolRun.h"
+
+#include "platform/EventWait.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace nimbrel {
+
+ToolRun runTool(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment, std::chrono::seconds limit) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    EventWait ended([&] { return process.state() == QProcess::NotRunning; });
+    ended.wakeOn(&process, &QProcess::finished);
+    ended.wakeOn(&process, &QProcess::errorOccurred);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!ended.run(QDeadlineTimer(limit))) {
+        process.kill();
+        process.waitForFinished();
+        run.errors = "timed out";
+        return run;
+    }
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    if (process.error() != QProcess::FailedToStart &&
+        process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    return run;
+}
+
+QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
+                            QString* error, std::chrono::seconds limit) {
+    const QDeadlineTimer deadline(limit);
+    QString window;
+    while (window.isEmpty()) {
+        window =
+            QString::fromLatin1(runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), titlePattern},
+                                        display)
+                                    .output.trimmed());
+        if (window.isEmpty()) {
+            if (deadline.hasExpired()) {
+                *error = QStringLiteral("no window \"%1\" appeared").arg(titlePattern);
+                return QString();
+            }
+            pauseSeconds(0.05);
+        }
+    }
+    if (window.contains(QLatin1Char('\n'))) {
+        *error = QStringLiteral("more than one window \"%1\"").arg(titlePattern);
+        return QString();
+    }
+    const ToolRun activated =
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, display);
+    if (activated.exitCode != 0) {
+        *error = QString::fromLocal8Bit(activated.errors);
+        return QString();
+    }
+    return window;
+}
+
+QString toolNeeded(const QString& name) {
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? name + QStringLiteral(" is not installed (scripts/install-deps)")
+                           : QString();
+}
+
+}  // namespace nimbrel
