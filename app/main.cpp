@@ -8,6 +8,7 @@
 // measurements and tests). NIMBREL_SMTP_PORT points the SMTP client at another port than 25
 // (a testing aid: the settings have no port).
 #include <QApplication>
+#include <QFile>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
@@ -30,9 +31,11 @@
 #include "gui/mainwindow/StartupWindows.h"
 #include "gui/mainwindow/WebMenu.h"
 #include "gui/nym/NymWizard.h"
+#include "gui/qt/ProgramIcon.h"
 #include "gui/qt/QtClipboard.h"
 #include "gui/qt/QtHelpViewer.h"
 #include "gui/qt/QtPrompts.h"
+#include "platform/BundledPgp.h"
 #include "platform/ChildProcess.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
@@ -65,6 +68,18 @@ void seedProgramDirectory(const ProgramPaths& paths, Prompts& prompts) {
     }
 }
 
+// The PGP launchers copied into the program directory start the front end that belongs to this
+// program (installed beside it, or in its build), unless the user names another one.
+void exportBundledPgpProgram() {
+    if (!qEnvironmentVariableIsEmpty("NIMBREL_PGP")) {
+        return;
+    }
+    const QString program = bundledPgpProgram(QCoreApplication::applicationDirPath());
+    if (!program.isEmpty()) {
+        qputenv("NIMBREL_PGP", QFile::encodeName(program));
+    }
+}
+
 // The main window once it is shown; before that (a first run waits in its dialogs) the screen.
 int takeScreenshot(QWidget& window, const QString& path) {
     const QPixmap picture =
@@ -80,6 +95,9 @@ int takeScreenshot(QWidget& window, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.nimbrel.Nimbrel"));
+    exportBundledPgpProgram();
     const QStringList arguments = QCoreApplication::arguments();
     const ProgramPaths paths = ProgramPaths::fromArguments(arguments);
 
@@ -133,18 +151,28 @@ int main(int argc, char** argv) {
                     noSplash ? 0.0 : Startup::DefaultSplashSeconds);
 
     // The screenshot is taken on a timer started now, so that it also comes when a first run
-    // keeps start-up waiting in its dialogs; the program then ends without going on.
+    // keeps start-up waiting in its dialogs; start-up is then abandoned and the program ends
+    // without going on.
     std::optional<int> screenshotResult;
+    bool startupRunning = true;
     if (const QString shot = optionValue(arguments, QStringLiteral("--screenshot"));
         !shot.isEmpty()) {
-        QTimer::singleShot(ScreenshotDelay, &mainWindow, [&mainWindow, &screenshotResult, shot] {
+        QTimer::singleShot(ScreenshotDelay, &mainWindow, [&, shot] {
             screenshotResult = takeScreenshot(mainWindow, shot);
-            QCoreApplication::exit(*screenshotResult);
+            if (startupRunning) {
+                startup.Abandon();
+            } else {
+                QCoreApplication::exit(*screenshotResult);
+            }
         });
     }
     startup.Run();
+    startupRunning = false;
     if (screenshotResult) {
         return *screenshotResult;
+    }
+    if (startup.abandoned()) {
+        return 0;
     }
     new PlacementSaver(mainWindow, placement, menuSettings);
     // Closing the window ends the program even while a command waits (for the mail server, for

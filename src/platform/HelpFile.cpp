@@ -5,9 +5,48 @@
 
 namespace nimbrel {
 
+namespace {
+
+bool keptAsWritten(const QString& line) {
+    return line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
+}
+
+// Joins the lines of each paragraph with a blank; kept lines and paragraph breaks stay.
+QString flowed(const QStringList& lines) {
+    QStringList out;
+    QString paragraph;
+    const auto endParagraph = [&] {
+        if (!paragraph.isEmpty()) {
+            out.append(paragraph);
+            paragraph.clear();
+        }
+    };
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty()) {
+            endParagraph();
+            if (!out.isEmpty() && !out.last().isEmpty()) {
+                out.append(QString());
+            }
+        } else if (keptAsWritten(line)) {
+            endParagraph();
+            out.append(line);
+        } else {
+            paragraph += (paragraph.isEmpty() ? QString() : QStringLiteral(" ")) + line.trimmed();
+        }
+    }
+    endParagraph();
+    while (!out.isEmpty() && out.last().isEmpty()) {
+        out.removeLast();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 HelpFile HelpFile::parse(const QString& text) {
     static const QRegularExpression topicLine(QStringLiteral("^\\.topic\\s+(\\d+)\\s*(.*)$"));
     HelpFile file;
+    QList<QStringList> topicLines;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = topicLine.match(line);
@@ -16,15 +55,16 @@ HelpFile HelpFile::parse(const QString& text) {
             const int context = m.captured(1).toInt(&ok);
             if (ok) {
                 file.m_topics.append({context, m.captured(2).trimmed(), {}});
+                topicLines.append(QStringList());
                 continue;
             }
         }
-        if (!file.m_topics.isEmpty()) {
-            file.m_topics.last().text += line + QLatin1Char('\n');
+        if (!topicLines.isEmpty()) {
+            topicLines.last().append(line);
         }
     }
-    for (HelpTopic& t : file.m_topics) {
-        t.text = t.text.trimmed();
+    for (qsizetype i = 0; i < file.m_topics.size(); ++i) {
+        file.m_topics[i].text = flowed(topicLines.at(i));
     }
     return file;
 }

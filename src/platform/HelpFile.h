@@ -8,10 +8,13 @@ namespace nimbrel {
 
 // The program's help file: plain text in topics. A line ".topic N Title" starts the topic with
 // context number N; the first topic is the contents. Lines before the first topic are ignored.
+// Within a topic, lines that follow each other are one paragraph, so that it flows with the
+// width of the window that shows it; an empty line ends a paragraph, and a line that starts with
+// a blank or a tab stands on its own, as written (lists, examples, commands).
 struct HelpTopic {
     int context = 0;
     QString title;
-    QString text;
+    QString text;  // one line per paragraph or kept line; paragraphs apart by an empty line
 };
 
 class HelpFile {

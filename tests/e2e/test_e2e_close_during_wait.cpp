@@ -20,17 +20,6 @@ const QString OwnUserId = u"Own User <own@example.net>"_s;
 
 enum class Wait { SmtpReply, SmtpPause, PgpRun };
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A process that has ended; a zombie nobody reaps has ended too.
 bool processGone(qint64 pid) {
     if (::kill(static_cast<pid_t>(pid), 0) != 0) {
@@ -103,9 +92,9 @@ void TestE2eCloseDuringWait::prepareHome(double serverDelay) {
         u"\r\nPGPTempFile=nimbrel\r\n[Mailer Info]\r\nEmailer=Compose\r\nHeader1=To:\r\n"
         u"Header2=Subject:\r\n[Options]\r\nServerName=127.0.0.1\r\nServerDelay="_s +
         QString::number(serverDelay) + u"\r\nEmailAddress=own@example.net\r\nRealName=Own\r\n"_s;
-    QVERIFY(writeFile(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
-    QVERIFY(writeFile(QDir(m_home).filePath(u"PUBKEYS.OUT"_s),
-                      "pub   512/5E6F7A8B 1994/11/20 Own User <own@example.net>\r\n"));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"PUBKEYS.OUT"_s),
+                           "pub   512/5E6F7A8B 1994/11/20 Own User <own@example.net>\r\n"));
 }
 
 void TestE2eCloseDuringWait::startProgram() {

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +13,7 @@
 #include "tests/support/CaptureSmtpServer.h"
 #include "tests/support/GnupgHome.h"
 #include "tests/support/ToolRun.h"
+#include "tests/support/XdotoolDriver.h"
 #include "tests/support/XvfbServer.h"
 
 using namespace nimbrel;
@@ -32,17 +32,6 @@ const QString SenderAddress = u"sam@e2e.example"_s;
 const QString TempFileBase = u"nimbrel"_s;
 // Pause after each SMTP step whose reply is not awaited; short, as the server is local.
 constexpr double ServerDelaySeconds = 0.3;
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 }  // namespace
 
@@ -64,13 +53,6 @@ class TestE2eSend : public QObject {
     void startSmtpServer();
     void startProgram();
     void composeAndAppend();
-    ToolRun xdotool(const QStringList& arguments);
-    void press(const QStringList& keys);
-    void type(const QString& text);
-    void appendInfoAndWaitForPgp();
-    void pressAndWaitForPgp(const QStringList& keys);
-    // The titles of the program's message boxes ("Nimbrel") now on the screen.
-    QString messageBoxWindows();
     bool takeScreenshot();
     QProcessEnvironment programEnvironment() const;
 
@@ -80,6 +62,7 @@ class TestE2eSend : public QObject {
     GnupgHome m_userKeys;      // the sender's ring: own key and the remailer's public key
     GnupgHome m_remailerKeys;  // the remailer's own secret key, nowhere else
     std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<XdotoolDriver> m_keys;
     CaptureSmtpServer m_smtpServer;
     std::unique_ptr<QProcess> m_program;
     QString m_window;
@@ -107,6 +90,7 @@ void TestE2eSend::initTestCase() {
 
     m_xvfb = std::make_unique<XvfbServer>(true);
     QVERIFY2(m_xvfb->error().isEmpty(), qPrintable(m_xvfb->error()));
+    m_keys = std::make_unique<XdotoolDriver>(m_xvfb->environment());
     for (auto step :
          {&TestE2eSend::makeKeys, &TestE2eSend::prepareHome, &TestE2eSend::startSmtpServer}) {
         (this->*step)();
@@ -143,7 +127,7 @@ void TestE2eSend::makeKeys() {
     QByteArray publicKey;
     QCOMPARE(m_remailerKeys.gpg({u"--armor"_s, u"--export"_s, RemailerAddress}, &publicKey), 0);
     const QString keyFile = m_root.filePath(u"remailer.asc"_s);
-    QVERIFY(writeFile(keyFile, publicKey));
+    QVERIFY(writeFileBytes(keyFile, publicKey));
     QCOMPARE(m_userKeys.gpg({u"--import"_s, keyFile}), 0);
 }
 
@@ -164,7 +148,7 @@ void TestE2eSend::prepareHome() {
         u"[Options]\r\nServerName=127.0.0.1\r\nServerDelay="_s +
         QString::number(ServerDelaySeconds) + u"\r\nEmailAddress="_s + SenderAddress +
         u"\r\nRealName=Sam Sender\r\n"_s;
-    QVERIFY(writeFile(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
 
     // The key listing, made as the program's own listing makes it: the launcher with -kv.
     const ToolRun listing =
@@ -172,7 +156,7 @@ void TestE2eSend::prepareHome() {
                 programEnvironment());
     QVERIFY2(listing.exitCode == 0, listing.errors.constData());
     QVERIFY2(listing.output.contains(RemailerUserId.toUtf8()), listing.output.constData());
-    QVERIFY(writeFile(QDir(m_home).filePath(u"PUBKEYS.OUT"_s), listing.output));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"PUBKEYS.OUT"_s), listing.output));
 }
 
 void TestE2eSend::startSmtpServer() {
@@ -207,49 +191,9 @@ void TestE2eSend::startProgram() {
     QVERIFY2(!m_window.isEmpty(), qPrintable(error));
 }
 
-ToolRun TestE2eSend::xdotool(const QStringList& arguments) {
-    return runTool(u"xdotool"_s, arguments, m_xvfb->environment());
-}
-
-void TestE2eSend::press(const QStringList& keys) {
-    const ToolRun pressed = xdotool(QStringList{u"key"_s, u"--delay"_s, u"40"_s} + keys);
-    QVERIFY2(pressed.exitCode == 0, pressed.errors.constData());
-}
-
-void TestE2eSend::type(const QString& text) {
-    const ToolRun typed = xdotool({u"type"_s, u"--delay"_s, u"20"_s, text});
-    QVERIFY2(typed.exitCode == 0, typed.errors.constData());
-}
-
-// Ctrl+A runs "Append info to message".
-void TestE2eSend::appendInfoAndWaitForPgp() {
-    pressAndWaitForPgp({u"ctrl+a"_s});
-}
-
-// A command's PGP run is over once PGP has come and gone: from the moment the plaintext file is
-// written until the program deletes PGP's output, at least one of the two files exists (PGP
-// writes its output before it wipes the input).
-void TestE2eSend::pressAndWaitForPgp(const QStringList& keys) {
-    const QDir pgpDirectory(m_home);
-    const QString plaintext = pgpDirectory.filePath(TempFileBase + u".out"_s);
-    const QString armoured = pgpDirectory.filePath(TempFileBase + u".asc"_s);
-    QFileSystemWatcher watcher({m_home});
-    bool changed = false;
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&changed] { changed = true; });
-    press(keys);
-    EventWait encrypted(
-        [&] { return changed && !QFile::exists(plaintext) && !QFile::exists(armoured); });
-    encrypted.wakeOn(&watcher, &QFileSystemWatcher::directoryChanged);
-    QVERIFY2(encrypted.run(QDeadlineTimer(std::chrono::seconds(60))),
-             qPrintable(u"the PGP run of "_s + keys.join(u' ') + u" did not finish"_s));
-}
-
 bool TestE2eSend::takeScreenshot() {
     const QString path = m_root.filePath(u"screen.png"_s);
-    return m_xvfb && m_xvfb->error().isEmpty() &&
-           runTool(u"import"_s, {u"-window"_s, u"root"_s, path}, m_xvfb->environment()).exitCode ==
-               0 &&
-           QFileInfo(path).size() > 0;
+    return m_keys && m_keys->screenshot(path);
 }
 
 // Types the message, wraps it for the remailer with "Encrypt to remailer(s)" checked and waits
@@ -257,26 +201,27 @@ bool TestE2eSend::takeScreenshot() {
 void TestE2eSend::composeAndAppend() {
     // The To: field has the focus when the window opens; Tab follows the header rows, then the
     // remailer selector, the two buttons and the body.
-    type(Recipient);
-    press({u"Tab"_s});
-    type(Subject);
+    m_keys->type(Recipient);
+    m_keys->press({u"Tab"_s});
+    m_keys->type(Subject);
     // Remailers > Advanced Cypherpunk > Encrypt to remailer(s), its first item. Checking it
     // rebuilds the selector with the remailers that take PGP.
-    press({u"alt+r"_s, u"y"_s, u"Return"_s});
+    m_keys->press({u"alt+r"_s, u"y"_s, u"Return"_s});
     // CC:, BCC:, then the selector: "mix" finds the first offered entry starting so. The list
     // holds mixer@charlie ahead of mix@bravo, but without "pgp" it is no longer offered.
-    press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
-    type(u"mix"_s);
-    press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
+    m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
+    m_keys->type(u"mix"_s);
+    m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
     for (qsizetype i = 0; i < BodyLines.size(); ++i) {
         if (i > 0) {
-            press({u"Return"_s});
+            m_keys->press({u"Return"_s});
         }
         if (!BodyLines.at(i).isEmpty()) {
-            type(BodyLines.at(i));
+            m_keys->type(BodyLines.at(i));
         }
     }
-    appendInfoAndWaitForPgp();
+    // Ctrl+A: "Append info to message".
+    m_keys->waitForPgpRuns([this] { m_keys->press({u"ctrl+a"_s}); }, m_home, TempFileBase);
 }
 
 void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
@@ -289,7 +234,7 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
         return;
     }
     // Back from the body to the Send button, and press it.
-    press({u"shift+Tab"_s, u"space"_s});
+    m_keys->press({u"shift+Tab"_s, u"space"_s});
 
     const QString received = QDir(m_mailDir).filePath(u"message1.eml"_s);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(received), "no message reached the SMTP server", 60000);
@@ -317,8 +262,8 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
 
     // Only the remailer's own key opens it, and inside is the block it obeys, then the body.
     const QString armourFile = m_root.filePath(u"received.asc"_s);
-    QVERIFY(writeFile(armourFile,
-                      body.mid(layer.size(), armourEndAt + armourEnd.size() - layer.size())));
+    QVERIFY(writeFileBytes(armourFile,
+                           body.mid(layer.size(), armourEndAt + armourEnd.size() - layer.size())));
     QByteArray plaintext;
     QCOMPARE(m_remailerKeys.gpg({u"--decrypt"_s, armourFile}, &plaintext), 0);
     // Encrypted in text mode: the remailer's gpg writes the lines with its own line ends.
@@ -338,43 +283,42 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QVERIFY2(takeScreenshot(), "no picture of the screen");
 
     // File > Exit ends the program normally.
-    press({u"alt+f"_s, u"x"_s});
+    m_keys->press({u"alt+f"_s, u"x"_s});
     QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
                               "E&xit did not end the program", 20000);
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
 }
 
-QString TestE2eSend::messageBoxWindows() {
-    return QString::fromLatin1(
-        xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel$"_s}).output.trimmed());
-}
-
 // The PGP menu's own commands, chosen with the keyboard in the running program: each runs PGP
-// and leaves no box behind, and the program ends normally afterwards.
+// and leaves no box ("Nimbrel") behind, and the program ends normally afterwards.
 void TestE2eSend::pgpMenuCommandsRun() {
     startProgram();
     if (QTest::currentTestFailed()) {
         return;
     }
-    type(RemailerAddress);
+    const auto messageBoxes = [this] {
+        return m_keys->xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel$"_s})
+            .output.trimmed();
+    };
+    m_keys->type(RemailerAddress);
     // From To: past the other header rows, the selector and the two buttons to the body.
-    press(QStringList(7, u"Tab"_s));
-    type(BodyLines.first());
+    m_keys->press(QStringList(7, u"Tab"_s));
+    m_keys->type(BodyLines.first());
     // PGP > Encrypt message, then PGP > Add key from message on the armoured text (which holds
     // no key: the run fails quietly, as the key commands do).
-    pressAndWaitForPgp({u"alt+p"_s, u"e"_s});
-    QVERIFY2(messageBoxWindows().isEmpty(), "PGP > Encrypt message reported a failure");
+    m_keys->waitForPgpRuns([this] { m_keys->press({u"alt+p"_s, u"e"_s}); }, m_home, TempFileBase);
+    QVERIFY2(messageBoxes().isEmpty(), "PGP > Encrypt message reported a failure");
     // The key list is made again after the key run; the command is over when it is there.
     const QString keyList = QDir(m_home).filePath(u"PUBKEYS.OUT"_s);
     QFile::remove(keyList);
-    pressAndWaitForPgp({u"alt+p"_s, u"a"_s});
+    m_keys->waitForPgpRuns([this] { m_keys->press({u"alt+p"_s, u"a"_s}); }, m_home, TempFileBase);
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(keyList).size() > 0,
                               "PGP > Add key from message made no key list", 60000);
-    QVERIFY(messageBoxWindows().isEmpty());
+    QVERIFY(messageBoxes().isEmpty());
     QVERIFY(m_program->state() == QProcess::Running);
 
-    press({u"alt+f"_s, u"x"_s});
+    m_keys->press({u"alt+f"_s, u"x"_s});
     QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
                               "E&xit did not end the program", 20000);
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 
 #include "platform/EventWait.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -29,6 +30,17 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
         run.exitCode = process.exitCode();
     }
     return run;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,

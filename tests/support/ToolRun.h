@@ -20,6 +20,10 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
                 const QProcessEnvironment& environment,
                 std::chrono::seconds limit = std::chrono::seconds(60));
 
+// The whole file, or nothing when it cannot be read.
+QByteArray fileBytes(const QString& path);
+bool writeFileBytes(const QString& path, const QByteArray& bytes);
+
 // Waits for the one visible window whose title matches the xdotool pattern on the display of
 // that environment and activates it. Its window id, or "" with the reason in *error.
 QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,

@@ -1,6 +1,7 @@
 #include "core/commands/Startup.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <exception>
 
 #include "core/commands/MenuSettings.h"
@@ -53,12 +54,62 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Thrown through the remaining steps when start-up is abandoned; never reported.
+struct StartupAbandoned {};
+
+std::optional<QByteArray> fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 }  // namespace
 
 Startup::Startup(const StartupServices& services, double splashSeconds)
     : m_services(services), m_splashSeconds(splashSeconds) {}
 
 bool Startup::Run() {
+    m_running = true;
+    m_abandoned = false;
+    m_settingsBefore = fileBytes(m_services.state.SettingsFilePath);
+    const bool finished = runSteps();
+    m_running = false;
+    return finished && !m_abandoned;
+}
+
+void Startup::Abandon() {
+    if (!m_running || m_abandoned) {
+        return;
+    }
+    m_abandoned = true;
+    m_services.dialogs.closeForcedWindows();
+}
+
+void Startup::stopIfAbandoned() const {
+    if (m_abandoned) {
+        throw StartupAbandoned{};
+    }
+}
+
+void Startup::restoreSettingsFile() {
+    const QString& path = m_services.state.SettingsFilePath;
+    if (!m_settingsBefore) {
+        QFile::remove(path);
+        return;
+    }
+    if (fileBytes(path) == m_settingsBefore) {
+        return;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(*m_settingsBefore);
+        file.commit();
+    }
+}
+
+bool Startup::runSteps() {
     m_services.dialogs.showSplash();
     m_splashUntil =
         QDeadlineTimer(std::chrono::milliseconds(qint64(m_splashSeconds * 1000)), Qt::PreciseTimer);
@@ -82,6 +133,11 @@ bool Startup::Run() {
         if (wipeLeftoverPlaintext(m_services.state)) {
             m_services.message.setStatusText(LeftoverWipedNotice);
         }
+        stopIfAbandoned();
+    } catch (const StartupAbandoned&) {
+        m_services.dialogs.hideSplash();
+        restoreSettingsFile();
+        return false;
     } catch (const RuntimeFailure& failure) {
         reportLoadError(failure.description());
         return false;
@@ -143,14 +199,21 @@ void Startup::readPgpInfo() {
 
 void Startup::configureFirstRun() {
     m_services.dialogs.hideSplash();
-    m_services.prompts.messageBox(
+    // Cancel (or Escape) on this first box is the way out of a first run that was not wanted.
+    const PromptAnswer answer = m_services.prompts.messageBox(
         QStringLiteral("Nimbrel needs to be configured.  You won't need to go through these "
                        "steps the next time you run Nimbrel."),
-        programTitle(), PromptIcon::Information, PromptButtons::Ok);
+        programTitle(), PromptIcon::Information, PromptButtons::OkCancel);
+    if (answer == PromptAnswer::Cancel) {
+        m_abandoned = true;
+    }
+    stopIfAbandoned();
     m_firstRun = 1;
     m_services.state.PgpTempFile = QStringLiteral("nimbrel");
     m_services.dialogs.showPgpOptions(false);
+    stopIfAbandoned();
     m_services.pgp.RefreshKeyListFirstRun();
+    stopIfAbandoned();
 }
 
 void Startup::readMailerInfo() {
@@ -158,6 +221,7 @@ void Startup::readMailerInfo() {
         // Without the mail program's window title the hand-over cannot work: asked on every
         // start until there is one.
         m_services.dialogs.showTransferOptions(false);
+        stopIfAbandoned();
     }
     for (const char* key : {"Header1", "Header2", "Header3", "Header4", "Header5", "Header6"}) {
         readKey(Section::MailerInfo, QLatin1String(key));
@@ -170,6 +234,7 @@ void Startup::readOptions() {
     if (readKey(Section::Options, QLatin1String("AddressBook")).isEmpty()) {
         if (m_firstRun == 1) {
             m_services.dialogs.showOptions(false);
+            stopIfAbandoned();
         } else {
             m_services.settings.WriteSetting(Section::Options, QStringLiteral("AddressBook"),
                                              QString());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
+#include <optional>
 
 namespace nimbrel {
 
@@ -52,10 +54,20 @@ class Startup {
 
     explicit Startup(const StartupServices& services, double splashSeconds = DefaultSplashSeconds);
 
-    // Runs the whole load step once. False when it ended with the load error report.
+    // Runs the whole load step once. False when it ended with the load error report or was
+    // abandoned.
     bool Run();
 
+    // Ends a start-up that still waits in one of its windows (the user left the first-run box,
+    // or a headless run has taken its picture): the window open now closes, the steps left do not
+    // run, and the settings file is put back as it was before start-up began, so an abandoned
+    // first run leaves nothing half configured. Does nothing once Run() has returned.
+    void Abandon();
+    bool abandoned() const { return m_abandoned; }
+
   private:
+    // The steps of Run(); false when one failed or start-up was abandoned.
+    bool runSteps();
     void setStartValues();
     void readWindowPlacement();
     void readPgpInfo();
@@ -66,6 +78,9 @@ class Startup {
     void readDataFiles();
     void finishLayout();
     void reportLoadError(const QString& description);
+    // Throws when Abandon() was called while the last window was open.
+    void stopIfAbandoned() const;
+    void restoreSettingsFile();
 
     // Reads a key of the settings table into its mirror. A key that reads "" and has a
     // written-back default gets that default, in memory and in the file.
@@ -76,6 +91,10 @@ class Startup {
     QDeadlineTimer m_splashUntil;
     int m_loadStage = 1;
     int m_firstRun = 0;
+    bool m_running = false;
+    bool m_abandoned = false;
+    // The settings file's bytes when start-up began; std::nullopt when there was none.
+    std::optional<QByteArray> m_settingsBefore;
 };
 
 }  // namespace nimbrel

@@ -21,6 +21,10 @@ class StartupDialogs {
     virtual void showPgpOptions(bool cancelEnabled) = 0;
     virtual void showTransferOptions(bool cancelEnabled) = 0;
     virtual void showOptions(bool cancelEnabled) = 0;
+
+    // Closes whichever of these windows or message boxes is open now, as if it had been
+    // cancelled, even one whose Cancel button is disabled: start-up is being abandoned.
+    virtual void closeForcedWindows() = 0;
 };
 
 }  // namespace nimbrel

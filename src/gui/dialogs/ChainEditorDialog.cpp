@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -55,6 +56,7 @@ ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& messag
     layout->addLayout(buttonRow({clearAllButton, removeButton}, {okButton, cancelButton}));
 
     connect(m_remailerList, &QListWidget::itemClicked, this, &ChainEditorDialog::onRemailerClicked);
+    m_remailerList->installEventFilter(this);
     connect(clearAllButton, &QPushButton::clicked, m_chainList, &QListWidget::clear);
     connect(removeButton, &QPushButton::clicked, this, &ChainEditorDialog::onRemoveClicked);
     connect(okButton, &QPushButton::clicked, this, &ChainEditorDialog::onOkClicked);
@@ -67,6 +69,19 @@ QListWidget* ChainEditorDialog::listBox(const char* name) {
     // The entries are laid out in columns of blanks.
     list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     return list;
+}
+
+bool ChainEditorDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_remailerList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QListWidgetItem* current = m_remailerList->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            current != nullptr) {
+            onRemailerClicked(current);
+            return true;
+        }
+    }
+    return DialogBase::eventFilter(watched, event);
 }
 
 void ChainEditorDialog::onRemailerClicked(QListWidgetItem* entry) {

@@ -11,10 +11,11 @@ class MessageModel;
 struct AppState;
 
 // ChainEditorDialog, "Remailer Chain": the user clicks remailers of the selector in the order of
-// the chain. OK sets ChainCount and Chain; Cancel sets ChainCount to 0 and leaves Chain as it was.
-// Controls (object name: role): Label1 explanation, Label2 date line of the remailer list, Label3
-// Label4 Label5 column headings (name, latency, up time), List1 remailers, Label6 chain heading,
-// List2 chain, Command5 Clear All, Command4 Remove, Command1 OK, Command2 Cancel.
+// the chain (or, from the keyboard, presses Return or Space on one). OK sets ChainCount and Chain;
+// Cancel sets ChainCount to 0 and leaves Chain as it was. Controls (object name: role): Label1
+// explanation, Label2 date line of the remailer list, Label3 Label4 Label5 column headings (name,
+// latency, up time), List1 remailers, Label6 chain heading, List2 chain, Command5 Clear All,
+// Command4 Remove, Command1 OK, Command2 Cancel.
 class ChainEditorDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -23,6 +24,8 @@ class ChainEditorDialog : public DialogBase {
   protected:
     // Escape and the window's close button cancel, like Cancel.
     void reject() override;
+    // Return and Space on a remailer of List1 add it, as a click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void onRemailerClicked(QListWidgetItem* entry);  // appends it to the chain

@@ -2,6 +2,7 @@
 
 #include "gui/qt/SingleLineField.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,16 @@ void DialogBase::setCancelEnabled(bool enabled) {
 
 bool DialogBase::cancelEnabled() const {
     return m_cancel != nullptr && m_cancel->isEnabled();
+}
+
+void DialogBase::showFirstRunNote(const QString& text) {
+    QLabel* note = label("FirstRunNote", text, true);
+    QFont bold = note->font();
+    bold.setBold(true);
+    note->setFont(bold);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout())) {
+        box->insertWidget(0, note);
+    }
 }
 
 void DialogBase::reject() {

@@ -17,6 +17,9 @@ class DialogBase : public QDialog {
   public:
     void setCancelEnabled(bool enabled);
     bool cancelEnabled() const;
+    // A line above everything else that tells a first-time user what the dialog needs and why
+    // (object name "FirstRunNote").
+    void showFirstRunNote(const QString& text);
 
   protected:
     DialogBase(QWidget* parent, const QString& caption);

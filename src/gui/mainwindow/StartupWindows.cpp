@@ -1,5 +1,7 @@
 #include "gui/mainwindow/StartupWindows.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 
 #include "core/commands/MenuSettings.h"
@@ -13,8 +15,21 @@ namespace nimbrel {
 
 namespace {
 
-void runForced(DialogBase& dialog, bool cancelEnabled) {
+// What each dialog forced on a first-time user needs, and why, in one line.
+const QString PgpOptionsNote = QStringLiteral(
+    "Nimbrel needs your own key's user ID, to sign and decrypt with it, and the folder of its "
+    "PGP launchers (proposed below).");
+const QString TransferOptionsNote = QStringLiteral(
+    "Nimbrel needs the header rows you write in (To:, Subject:, ...) and the title of your mail "
+    "program's window, to type messages into it.");
+const QString MailOptionsNote =
+    QStringLiteral("Nimbrel needs your e-mail address and your SMTP server to send mail itself.");
+
+void runForced(DialogBase& dialog, bool cancelEnabled, const QString& note) {
     dialog.setCancelEnabled(cancelEnabled);
+    if (!cancelEnabled) {
+        dialog.showFirstRunNote(note);
+    }
     dialog.exec();
 }
 
@@ -42,20 +57,37 @@ void StartupWindows::closeSplash() {
 void StartupWindows::showPgpOptions(bool cancelEnabled) {
     PgpOptionsDialog dialog(m_services.state, m_services.settings, m_services.message,
                             m_services.parent);
-    runForced(dialog, cancelEnabled);
+    runForced(dialog, cancelEnabled, PgpOptionsNote);
 }
 
 void StartupWindows::showTransferOptions(bool cancelEnabled) {
     TransferOptionsDialog dialog(m_services.state, m_services.settings, m_services.prompts,
                                  m_services.message, m_services.windows, m_services.help,
                                  m_services.parent);
-    runForced(dialog, cancelEnabled);
+    runForced(dialog, cancelEnabled, TransferOptionsNote);
 }
 
 void StartupWindows::showOptions(bool cancelEnabled) {
     MailOptionsDialog dialog(m_services.state, m_services.settings, m_services.prompts,
                              m_services.parent);
-    runForced(dialog, cancelEnabled);
+    runForced(dialog, cancelEnabled, MailOptionsNote);
+}
+
+void StartupWindows::closeForcedWindows() {
+    // Innermost first: a message box can stand over a dialog. Each one closed leaves the modal
+    // stack; one that does not is left alone rather than tried forever.
+    QWidget* previous = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == previous) {
+            break;
+        }
+        previous = modal;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->done(QDialog::Rejected);
+        } else {
+            modal->hide();
+        }
+    }
 }
 
 int MainWindowPlacement::widthTwips() const {

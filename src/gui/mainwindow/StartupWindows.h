@@ -44,6 +44,7 @@ class StartupWindows : public StartupDialogs {
     void showPgpOptions(bool cancelEnabled) override;
     void showTransferOptions(bool cancelEnabled) override;
     void showOptions(bool cancelEnabled) override;
+    void closeForcedWindows() override;
 
   private:
     Services m_services;

@@ -57,6 +57,7 @@ class ScriptedStartupDialogs : public StartupDialogs {
         events << forced(QStringLiteral("Form7"), cancelEnabled);
         onOptions();
     }
+    void closeForcedWindows() override { events << QStringLiteral("windows closed"); }
 
   private:
     static QString forced(const QString& form, bool cancelEnabled) {
@@ -101,6 +102,10 @@ class TestStartup : public QObject {
     void init();
     void cleanup();
     void firstRunWalksThroughEveryDialog();
+    void cancelOnTheFirstBoxEndsWithoutSettings_data();
+    void cancelOnTheFirstBoxEndsWithoutSettings();
+    void abandonInADialogPutsTheSettingsBack();
+    void abandonAfterStartupDoesNothing();
     void emptyEmailerForcesOnlyTransferOptions();
     void defaultsAreWrittenBack();
     void loadErrorNamesTheStage_data();
@@ -120,6 +125,9 @@ class TestStartup : public QObject {
     }
     void writeSettings(const QByteArray& ini) { writeFile(m_state->SettingsFilePath, ini); }
     bool run(double splashSeconds = 0);
+    // The start-up of the current run(), for a dialog that abandons it.
+    Startup* m_startup = nullptr;
+    bool m_lastRunAbandoned = false;
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<AppState> m_state;
@@ -202,7 +210,12 @@ bool TestStartup::run(double splashSeconds) {
     Startup startup({*m_state, *m_message, m_window, *m_settings, menuSettings, pgp, smtp,
                      *m_prompts, *m_dialogs},
                     splashSeconds);
-    return startup.Run();
+    m_startup = &startup;
+    const bool finished = startup.Run();
+    m_lastRunAbandoned = startup.abandoned();
+    startup.Abandon();  // too late: changes nothing
+    m_startup = nullptr;
+    return finished;
 }
 
 void TestStartup::firstRunWalksThroughEveryDialog() {
@@ -242,6 +255,64 @@ void TestStartup::firstRunWalksThroughEveryDialog() {
         }
     }
     QVERIFY(m_message->selectorItems().size() > 1);
+}
+
+void TestStartup::cancelOnTheFirstBoxEndsWithoutSettings_data() {
+    QTest::addColumn<QByteArray>("before");  // "<missing>": no settings file
+    QTest::newRow("no settings file") << QByteArray("<missing>");
+    // PGPPATH would be written back into the empty "PGPPath" before the first box.
+    QTest::newRow("settings without a user ID") << QByteArray("[PGP Info]\nPGPPath=\n");
+}
+
+void TestStartup::cancelOnTheFirstBoxEndsWithoutSettings() {
+    QFETCH(QByteArray, before);
+    if (before != "<missing>") {
+        writeSettings(before);
+    }
+    qputenv("PGPPATH", home(QStringLiteral("pgp")).toLocal8Bit());
+    m_prompts->messageAnswers.enqueue(PromptAnswer::Cancel);
+    const bool finished = run();
+    qputenv("PGPPATH", QByteArray());
+
+    QVERIFY(!finished);
+    QVERIFY(m_lastRunAbandoned);
+    QCOMPARE(m_prompts->records.size(), 1);
+    QCOMPARE(m_prompts->records.first().buttons, PromptButtons::OkCancel);
+    QCOMPARE(m_dialogs->events,
+             QStringList({QStringLiteral("splash shown"), QStringLiteral("splash hidden"),
+                          QStringLiteral("splash hidden")}));
+    QCOMPARE(readFile(m_state->SettingsFilePath), before);
+    QVERIFY(!QFile::exists(home(QStringLiteral("PUBKEYS.OUT"))));
+}
+
+// A headless run takes its picture while the first run waits in the PGP options and abandons
+// start-up there: the dialog is closed, nothing after it runs, and what it wrote is undone.
+void TestStartup::abandonInADialogPutsTheSettingsBack() {
+    const auto confirm = m_dialogs->onPgpOptions;
+    m_dialogs->onPgpOptions = [this, confirm](bool cancelEnabled) {
+        confirm(cancelEnabled);
+        QVERIFY(!setting("PGP Info", "KeyID").isEmpty());
+        m_startup->Abandon();
+    };
+    QVERIFY(!run());
+    QVERIFY(m_lastRunAbandoned);
+    QCOMPARE(m_dialogs->events,
+             QStringList({QStringLiteral("splash shown"), QStringLiteral("splash hidden"),
+                          QStringLiteral("Form6 without Cancel"), QStringLiteral("windows closed"),
+                          QStringLiteral("splash hidden")}));
+    QVERIFY(!QFile::exists(m_state->SettingsFilePath));
+    QVERIFY(!QFile::exists(home(QStringLiteral("PUBKEYS.OUT"))));
+    // No load error was reported for it.
+    QCOMPARE(m_prompts->records.size(), 1);
+}
+
+void TestStartup::abandonAfterStartupDoesNothing() {
+    writeSettings("[PGP Info]\nKeyID=Start Test\n[Mailer Info]\nEmailer=Compose\n");
+    QVERIFY(run());
+    QVERIFY(!m_lastRunAbandoned);
+    QCOMPARE(m_dialogs->events,
+             QStringList({QStringLiteral("splash shown"), QStringLiteral("splash closed")}));
+    QVERIFY(readFile(m_state->SettingsFilePath).contains("PGPTempFile=nimbrel"));
 }
 
 void TestStartup::emptyEmailerForcesOnlyTransferOptions() {

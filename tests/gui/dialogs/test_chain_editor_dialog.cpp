@@ -47,12 +47,17 @@ QStringList entries(const QListWidget* list) {
     return texts;
 }
 
-// Runs steps such as "pick 0", "select 1", "remove", "clear" on a shown chain editor.
+// Runs steps such as "pick 0", "key 1 Return", "select 1", "remove", "clear" on a shown chain
+// editor; "key N K" makes entry N the current one and presses key K in the list.
 void runSteps(const ChainEditorDialog& dialog, const QStringList& steps) {
     for (const QString& step : steps) {
         const QStringList words = step.split(u' ');
         if (words.first() == u"pick"_s) {
             clickEntry(dialog, "List1", words.at(1).toInt());
+        } else if (words.first() == u"key"_s) {
+            QListWidget* remailers = list(dialog, "List1");
+            remailers->setCurrentRow(words.at(1).toInt());
+            QTest::keyClick(remailers, words.at(2) == u"Space"_s ? Qt::Key_Space : Qt::Key_Return);
         } else if (words.first() == u"select"_s) {
             list(dialog, "List2")->item(words.at(1).toInt())->setSelected(true);
         } else if (words.first() == u"remove"_s) {
@@ -119,6 +124,8 @@ void TestChainEditor::okHandsOnTheChainedOrder_data() {
     QTest::newRow("clear all") << QStringList{u"pick 0"_s, u"pick 1"_s, u"clear"_s}
                                << QStringList{};
     QTest::newRow("nothing picked") << QStringList{} << QStringList{};
+    QTest::newRow("from the keyboard")
+        << QStringList{u"key 1 Return"_s, u"key 0 Space"_s} << QStringList{Beta, Alpha};
 }
 
 void TestChainEditor::okHandsOnTheChainedOrder() {

@@ -1,4 +1,5 @@
-// The splash window SplashWindow, and start-up showing and removing it.
+// The splash window SplashWindow, start-up showing and removing it, and start-up's windows when
+// a first run is abandoned.
 #include "core/commands/MenuSettings.h"
 #include "core/commands/ProgramHome.h"
 #include "core/commands/Startup.h"
@@ -82,7 +83,10 @@ struct StartupFixture {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, during);
         timer.start(delay);
+        running = &startup;
         const bool loaded = startup.Run();
+        abandoned = startup.abandoned();
+        running = nullptr;
         const QWidget* splash = splashWindow();
         splashLeft = splash != nullptr;
         splashLeftVisible = splash != nullptr && splash->isVisible();
@@ -96,6 +100,8 @@ struct StartupFixture {
     PlainMessage message;
     ScriptedWindowSystem windowSystem;
     RecordingHelpViewer help;
+    Startup* running = nullptr;  // during run()
+    bool abandoned = false;
     // Whether a splash window was still there when Run returned, and shown.
     bool splashLeft = false;
     bool splashLeftVisible = false;
@@ -110,6 +116,7 @@ class TestSplash : public QObject {
     void hasItsTitleAndPicture();
     void startupShowsItThenRemovesIt();
     void loadFailureLeavesItHidden();
+    void abandonedFirstRunClosesItsDialog();
 };
 
 void TestSplash::initTestCase() {
@@ -152,6 +159,40 @@ void TestSplash::loadFailureLeavesItHidden() {
              "after a load error the splash window is hidden, not destroyed");
     // It goes with the start-up windows.
     QCOMPARE(splashWindow(), nullptr);
+}
+
+// A headless run's picture comes while the first run waits in the real PGP options dialog, whose
+// Cancel is disabled: abandoning start-up closes it all the same, and the settings file is put
+// back as it was.
+void TestSplash::abandonedFirstRunClosesItsDialog() {
+    StartupFixture fixture;
+    const QByteArray before = "[Options]\r\nRealName=Someone\r\n";
+    {
+        QFile ini(fixture.state.SettingsFilePath);
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(before) > 0);
+    }
+    QString dialogName;
+    QString note;
+    const bool loaded = fixture.run(0.0, 300, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr) {
+            dialogName = modal->objectName();
+            if (const auto* line = modal->findChild<QLabel*>(u"FirstRunNote"_s)) {
+                note = line->text();
+            }
+        }
+        fixture.running->Abandon();
+    });
+    QVERIFY(!loaded);
+    QVERIFY(fixture.abandoned);
+    QCOMPARE(dialogName, u"Form6"_s);
+    QVERIFY2(note.contains(u"user ID"_s), qPrintable(note));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QFile ini(fixture.state.SettingsFilePath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), before);
+    // Only the first-run box was shown: no load error.
+    QCOMPARE(fixture.prompts.records.size(), 1);
 }
 
 QTEST_MAIN(TestSplash)

@@ -30,14 +30,68 @@ class TestHelpFile : public QObject {
         QVERIFY(!HelpFile::load(QStringLiteral("/nonexistent/NIMBREL.HLP")).has_value());
     }
 
-    // The shipped help file has the contents and the topics the options dialogs open.
+    // Lines of a paragraph flow together; an empty line ends it, and an indented line (a list
+    // item, an example) stays as it is written.
+    void paragraphsFlow() {
+        const HelpFile file = HelpFile::parse(QStringLiteral(
+            ".topic 1 Flow\nA sentence broken\nover two lines.\n\n\nNext paragraph:\n"
+            "  gpg --quick-gen-key \"Name\"\n  second kept line\nafter the list\n"
+            "and more.\n\n"));
+        QCOMPARE(file.topic(1)->text,
+                 QStringLiteral("A sentence broken over two lines.\n\nNext paragraph:\n"
+                                "  gpg --quick-gen-key \"Name\"\n  second kept line\n"
+                                "after the list and more."));
+    }
+
+    // The shipped help file has the contents and what each Help button opens: the transfer
+    // options (10) explain the script notation with examples, the browser options (5) the
+    // browser; the getting-started topics tell how to make a key and what to enter.
+    void shippedFileHasItsTopics_data() {
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("contents") << 0 << QStringList{QStringLiteral("Getting started")};
+        QTest::newRow("transfer options (Help of E-mail Transfer Options)")
+            << 10
+            << QStringList{QStringLiteral("to,tab,subject,msg"), QStringLiteral("+tab"),
+                           QStringLiteral("Header"), QStringLiteral("Window title")};
+        QTest::newRow("web options (Help of the browser options)")
+            << 5 << QStringList{QStringLiteral("browser path"), QStringLiteral("^l")};
+        QTest::newRow("getting started")
+            << 20
+            << QStringList{QStringLiteral("gpg --quick-gen-key"), QStringLiteral("SMTP server"),
+                           QStringLiteral("To:, Subject:, CC:, BCC:")};
+        QTest::newRow("first anonymous message")
+            << 21 << QStringList{QStringLiteral("Encrypt to remailer(s)")};
+        QTest::newRow("remailers and chains") << 3 << QStringList{QStringLiteral("chain editor")};
+        QTest::newRow("mail options") << 11 << QStringList{QStringLiteral("SMTP server")};
+    }
+
     void shippedFileHasItsTopics() {
+        QFETCH(int, context);
+        QFETCH(QStringList, mentions);
         const std::optional<HelpFile> file = HelpFile::load(shippedHelpFile());
         QVERIFY(file.has_value());
         QCOMPARE(file->contents()->context, 0);
-        QVERIFY(file->topic(5) != nullptr);
-        QVERIFY(file->topic(10) != nullptr);
-        QVERIFY(file->topic(10)->text.contains(QStringLiteral("SMTP server")));
+        const HelpTopic* topic = file->topic(context);
+        QVERIFY(topic != nullptr);
+        for (const QString& text : mentions) {
+            QVERIFY2(topic->text.contains(text),
+                     qPrintable(topic->title + QStringLiteral(": ") + text));
+        }
+    }
+
+    // No topic of the shipped file breaks a sentence where the file's lines end: every line of a
+    // flowed topic starts a paragraph or is a kept (indented) line.
+    void shippedTopicsFlow() {
+        const std::optional<HelpFile> file = HelpFile::load(shippedHelpFile());
+        QVERIFY(file.has_value());
+        for (const HelpTopic& topic : file->topics()) {
+            for (const QString& line : topic.text.split(QLatin1Char('\n'))) {
+                QVERIFY2(
+                    line.isEmpty() || line.startsWith(QLatin1Char(' ')) || !line.at(0).isLower(),
+                    qPrintable(topic.title + QStringLiteral(": ") + line));
+            }
+        }
     }
 
     void windowShowsTheAskedTopic() {

@@ -1,0 +1,80 @@
+#include "tests/support/XdotoolDriver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/EventWait.h"
+
+namespace nimbrel {
+
+ToolRun XdotoolDriver::xdotool(const QStringList& arguments) const {
+    return runTool(QStringLiteral("xdotool"), arguments, m_display);
+}
+
+void XdotoolDriver::press(const QStringList& keys) const {
+    const ToolRun pressed = xdotool(
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+    QVERIFY2(pressed.exitCode == 0, pressed.errors.constData());
+}
+
+void XdotoolDriver::type(const QString& text) const {
+    const ToolRun typed =
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    QVERIFY2(typed.exitCode == 0, typed.errors.constData());
+}
+
+QString XdotoolDriver::waitForWindow(const QString& titlePattern, int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        const QString found =
+            QString::fromLatin1(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), titlePattern})
+                                    .output.trimmed());
+        if (!found.isEmpty() && !found.contains(QLatin1Char('\n'))) {
+            return found;
+        }
+        if (deadline.hasExpired()) {
+            return QString();
+        }
+        pauseSeconds(0.2);
+    }
+}
+
+void XdotoolDriver::waitForPgpRuns(const std::function<void()>& start, const QString& pgpDirectory,
+                                   const QString& tempFileBase) const {
+    const QString plaintext = QDir(pgpDirectory).filePath(tempFileBase + QStringLiteral(".out"));
+    const QString armoured = QDir(pgpDirectory).filePath(tempFileBase + QStringLiteral(".asc"));
+    QFileSystemWatcher watcher({pgpDirectory});
+    bool changed = false;
+    QElapsedTimer sinceChange;
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &watcher, [&] {
+        changed = true;
+        sinceChange.restart();
+    });
+    start();
+    QTimer tick;
+    tick.start(100);
+    EventWait finished([&] {
+        return changed && sinceChange.elapsed() > 1500 && !QFile::exists(plaintext) &&
+               !QFile::exists(armoured);
+    });
+    finished.wakeOn(&watcher, &QFileSystemWatcher::directoryChanged);
+    finished.wakeOn(&tick, &QTimer::timeout);
+    QVERIFY2(finished.run(QDeadlineTimer(std::chrono::seconds(60))),
+             "the program's PGP runs did not finish");
+}
+
+bool XdotoolDriver::screenshot(const QString& path) const {
+    return runTool(QStringLiteral("import"),
+                   {QStringLiteral("-window"), QStringLiteral("root"), path}, m_display)
+                   .exitCode == 0 &&
+           QFileInfo(path).size() > 0;
+}
+
+}  // namespace nimbrel

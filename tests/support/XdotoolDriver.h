@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "tests/support/ToolRun.h"
+
+namespace nimbrel {
+
+// Types into the real program on a test's X display through xdotool, as a user at the keyboard
+// would. press() and type() fail the running test when xdotool does.
+class XdotoolDriver {
+  public:
+    explicit XdotoolDriver(const QProcessEnvironment& display) : m_display(display) {}
+
+    ToolRun xdotool(const QStringList& arguments) const;
+    // Key names as xdotool knows them ("ctrl+a", "Tab", "Return").
+    void press(const QStringList& keys) const;
+    void type(const QString& text) const;
+    // The id of the one visible window whose title matches the regular expression; "" when
+    // there is none (or more than one) after waiting up to timeoutMs.
+    QString waitForWindow(const QString& titlePattern, int timeoutMs) const;
+    // Runs `start` (key presses that make the program run PGP: "Append info to message", with
+    // whatever dialogs it brings up) and waits until the program's PGP runs are over: BASE.out and
+    // BASE.asc in the PGP directory have come and gone (PGP writes its output before it wipes
+    // the input, so one of them exists throughout a run), and the folder has then stayed quiet
+    // for a moment, so that a chain's next hop would have begun. Fails the test after a minute.
+    void waitForPgpRuns(const std::function<void()>& start, const QString& pgpDirectory,
+                        const QString& tempFileBase) const;
+    // A picture of the whole screen; false when it could not be taken.
+    bool screenshot(const QString& path) const;
+
+  private:
+    QProcessEnvironment m_display;
+};
+
+}  // namespace nimbrel
