@@ -5,9 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
 
 namespace nimbrel {
 
@@ -57,7 +67,112 @@ QStringList splitCommandLine(const QString& commandLine) {
     return arguments;
 }
 
+QString quotedArgument(const QString& text) {
+    QString word = QStringLiteral("\"");
+    qsizetype backslashes = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            word += c;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            // The backslashes before it are doubled and one more makes the quote literal.
+            word += QString(backslashes + 1, QLatin1Char('\\'));
+        }
+        backslashes = 0;
+        word += c;
+    }
+    word += QString(backslashes, QLatin1Char('\\'));
+    return word + QLatin1Char('"');
+}
+
+QString argumentWord(const QString& text) {
+    const bool plain = !text.isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('"') ||
+               c == QLatin1Char('\\');
+    });
+    return plain ? text : quotedArgument(text);
+}
+
 namespace {
+
+// Enough for the last messages of a run, however much it printed before them.
+constexpr qsizetype KeptErrorBytes = 4096;
+constexpr qsizetype KeptErrorLines = 8;
+
+QStringList lastLines(const QByteArray& output) {
+    QStringList lines;
+    for (QByteArray line : output.split('\n')) {
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (!line.trimmed().isEmpty()) {
+            lines.append(QString::fromLocal8Bit(line));
+        }
+    }
+    return lines.mid(std::max<qsizetype>(0, lines.size() - KeptErrorLines));
+}
+
+constexpr int PrivateChannelFd = 3;
+
+// The pipe of a child's private channel: the child writes into it as descriptor 3, this program
+// reads it while it waits.
+class PrivateChannel {
+  public:
+    PrivateChannel() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            m_read = ends[0];
+            m_write = ends[1];
+        }
+    }
+    ~PrivateChannel() {
+        closeWriteEnd();
+        if (m_read >= 0) {
+            ::close(m_read);
+        }
+    }
+    PrivateChannel(const PrivateChannel&) = delete;
+    PrivateChannel& operator=(const PrivateChannel&) = delete;
+
+    bool isOpen() const { return m_read >= 0; }
+    int readEnd() const { return m_read; }
+
+    // In the child, between fork and exec: the write end as descriptor 3, kept across exec.
+    void becomeChildDescriptor() const {
+        if (m_write == PrivateChannelFd) {
+            ::fcntl(m_write, F_SETFD, 0);
+        } else if (m_write >= 0) {
+            ::dup2(m_write, PrivateChannelFd);
+        }
+    }
+    void closeWriteEnd() {
+        if (m_write >= 0) {
+            ::close(m_write);
+            m_write = -1;
+        }
+    }
+    // Reads what is there without waiting; false once the child has closed its end.
+    bool drainInto(QByteArray& buffer) const {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_read, chunk, sizeof chunk);
+            if (n > 0) {
+                buffer.append(chunk, n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                std::memset(chunk, 0, sizeof chunk);
+                return n < 0 && errno == EAGAIN;
+            }
+        }
+    }
+
+  private:
+    int m_read = -1;
+    int m_write = -1;
+};
 
 // The description of a failed start, in the words the error boxes use.
 QString startFailureDescription(const QString& program, const QString& outputFile) {
@@ -105,10 +220,9 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
 
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    if (outputFile.isEmpty()) {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-    } else {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(outputFile.isEmpty() ? QProcess::ForwardedOutputChannel
+                                                       : QProcess::SeparateChannels);
+    if (!outputFile.isEmpty()) {
         // What a child lists (the key ring's user IDs) is the user's own business: the file is
         // made the owner's alone before the child writes into it.
         QFile output(outputFile);
@@ -118,6 +232,36 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
         }
         process.setStandardOutputFile(outputFile, QIODevice::Truncate);
     }
+    PrivateChannel privateChannel;
+    QByteArray privateOutput;
+    std::optional<QSocketNotifier> privateReader;
+    if (privateChannel.isOpen()) {
+        ::fcntl(privateChannel.readEnd(), F_SETFL, O_NONBLOCK);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(PrivateChannelVariable),
+                           QString::number(PrivateChannelFd));
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier(
+            [&privateChannel] { privateChannel.becomeChildDescriptor(); });
+        // Read as it comes, so that a long text does not fill the pipe and stop the child.
+        privateReader.emplace(privateChannel.readEnd(), QSocketNotifier::Read);
+        QObject::connect(&*privateReader, &QSocketNotifier::activated,
+                         [&privateChannel, &privateOutput, &privateReader] {
+                             if (!privateChannel.drainInto(privateOutput)) {
+                                 privateReader->setEnabled(false);
+                             }
+                         });
+    }
+    // The child's messages still reach this program's standard error as they come.
+    QByteArray errorOutput;
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &errorOutput] {
+        const QByteArray chunk = process.readAllStandardError();
+        std::fwrite(chunk.constData(), 1, static_cast<size_t>(chunk.size()), stderr);
+        errorOutput += chunk;
+        if (errorOutput.size() > KeptErrorBytes) {
+            errorOutput.remove(0, errorOutput.size() - KeptErrorBytes);
+        }
+    });
 
     bool ended = false;
     bool failedToStart = false;
@@ -132,6 +276,7 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
     wait.wakeOn(&process, &QProcess::finished);
     wait.wakeOn(&process, &QProcess::errorOccurred);
     process.start(program, arguments, QIODevice::ReadOnly);
+    privateChannel.closeWriteEnd();
     if (!wait.run()) {
         stopChild(process);
         throw RuntimeFailure(ProgramEndingDescription);
@@ -143,6 +288,12 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
     ChildExit exit;
     exit.crashed = process.exitStatus() == QProcess::CrashExit;
     exit.exitCode = process.exitCode();
+    errorOutput += process.readAllStandardError();
+    exit.errorLines = lastLines(errorOutput);
+    if (privateChannel.isOpen()) {
+        privateChannel.drainInto(privateOutput);
+    }
+    exit.privateOutput = std::move(privateOutput);
     return exit;
 }
 

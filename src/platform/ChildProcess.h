@@ -20,12 +20,33 @@ inline constexpr int MinimisedWindowStyle = 2;  // minimised with the focus (the
 // and a literal double quote; other backslashes are literal.
 QStringList splitCommandLine(const QString& commandLine);
 
+// The word that splitCommandLine reads back as exactly text, whatever it holds: text in double
+// quotes, with each double quote inside and the backslashes before a double quote (or before
+// the closing one) escaped. Text from a key listing, a field or a file goes into a command line
+// only this way, so that it cannot end its argument and add options of its own.
+QString quotedArgument(const QString& text);
+
+// As quotedArgument, but text that needs no quotes (not empty, without blank, tab, double quote
+// or backslash) stays as it is.
+QString argumentWord(const QString& text);
+
 // How a child ended.
 struct ChildExit {
     int exitCode = 0;
     bool crashed = false;
+    // The last lines the child wrote on its standard error, for a report that tells why it
+    // failed.
+    QStringList errorLines;
+    // What the child wrote on its private channel (see PrivateChannelVariable). The caller
+    // overwrites it when done, as it may hold a plaintext.
+    QByteArray privateOutput;
     bool succeeded() const { return !crashed && exitCode == 0; }
 };
+
+// Every child started by SystemChildProcessRunner finds in this environment variable the number
+// of a file descriptor open for writing: a pipe to this program, for a text that must reach it
+// without passing through a file or a terminal (a message for the reader's eyes only).
+inline constexpr char PrivateChannelVariable[] = "NIMBREL_PRIVATE_FD";
 
 class ChildProcessRunner {
   public:
@@ -41,7 +62,8 @@ class ChildProcessRunner {
 
 // Runs real programs. The child reads an empty standard input (a program that asks a question
 // on it gets end-of-file instead of waiting forever); its messages go to this program's
-// standard error and, unless redirected, standard output.
+// standard error and, unless redirected, standard output. The last lines of its standard error
+// are kept as well.
 class SystemChildProcessRunner : public ChildProcessRunner {
   public:
     ChildExit WaitForChild(const QString& commandLine, int windowStyle,

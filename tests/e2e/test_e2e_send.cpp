@@ -45,6 +45,7 @@ class TestE2eSend : public QObject {
     void cleanup();
     void cleanupTestCase();
     void encryptedForRemailerArrivesAndDecrypts();
+    void pgpMenuCommandsRun();
 
   private:
     void makeKeys();
@@ -267,8 +268,9 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
                            body.mid(layer.size(), armourEndAt + armourEnd.size() - layer.size())));
     QByteArray plaintext;
     QCOMPARE(m_remailerKeys.gpg({u"--decrypt"_s, armourFile}, &plaintext), 0);
-    const QString expected = u":: \r\nRequest-Remailing-To: "_s + Recipient + u"\r\n\r\n"_s +
-                             BodyLines.join(u"\r\n"_s) + u"\r\n"_s;
+    // Encrypted in text mode: the remailer's gpg writes the lines with its own line ends.
+    const QString expected = u":: \nRequest-Remailing-To: "_s + Recipient + u"\n\n"_s +
+                             BodyLines.join(u"\n"_s) + u"\n"_s;
     QCOMPARE(QString::fromUtf8(plaintext), expected);
     QVERIFY2(m_userKeys.gpg({u"--decrypt"_s, armourFile}) != 0,
              "the sender's ring could open a message meant for the remailer");
@@ -283,6 +285,41 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QVERIFY2(takeScreenshot(), "no picture of the screen");
 
     // File > Exit ends the program normally.
+    m_keys->press({u"alt+f"_s, u"x"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
+                              "E&xit did not end the program", 20000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+// The PGP menu's own commands, chosen with the keyboard in the running program: each runs PGP
+// and leaves no box ("Nimbrel") behind, and the program ends normally afterwards.
+void TestE2eSend::pgpMenuCommandsRun() {
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const auto messageBoxes = [this] {
+        return m_keys->xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Nimbrel$"_s})
+            .output.trimmed();
+    };
+    m_keys->type(RemailerAddress);
+    // From To: past the other header rows, the selector and the two buttons to the body.
+    m_keys->press(QStringList(7, u"Tab"_s));
+    m_keys->type(BodyLines.first());
+    // PGP > Encrypt message, then PGP > Add key from message on the armoured text (which holds
+    // no key: the run fails quietly, as the key commands do).
+    m_keys->waitForPgpRuns([this] { m_keys->press({u"alt+p"_s, u"e"_s}); }, m_home, TempFileBase);
+    QVERIFY2(messageBoxes().isEmpty(), "PGP > Encrypt message reported a failure");
+    // The key list is made again after the key run; the command is over when it is there.
+    const QString keyList = QDir(m_home).filePath(u"PUBKEYS.OUT"_s);
+    QFile::remove(keyList);
+    m_keys->waitForPgpRuns([this] { m_keys->press({u"alt+p"_s, u"a"_s}); }, m_home, TempFileBase);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(keyList).size() > 0,
+                              "PGP > Add key from message made no key list", 60000);
+    QVERIFY(messageBoxes().isEmpty());
+    QVERIFY(m_program->state() == QProcess::Running);
+
     m_keys->press({u"alt+f"_s, u"x"_s});
     QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
                               "E&xit did not end the program", 20000);

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,8 +34,13 @@ class TestPgpGnupg : public QObject {
     void everyTextByteSurvives();
     void clearSignatureVerifies();
     void addInsertAndRemoveKey();
-    void injectedUserIdRunsNothing();
+    void hostileUserIdsStayWhole();
+    void failureSaysWhy();
+    void signatureVerdicts();
+    void eyesOnlyStaysOutOfFilesAndBody();
     void encryptedChainPeelsToRecipient();
+    void textModeLiteralPacket_data();
+    void textModeLiteralPacket();
 
   private:
     struct Result {
@@ -49,6 +55,10 @@ class TestPgpGnupg : public QObject {
     void copyPublicKey(const QString& from, const QString& to, const QString& userId);
     QStringList ringUserIds() const;
     QByteArray fileBytes(const QString& path) const;
+    // The key ID of the encryption subkey of the first key that userId names.
+    QString encryptionSubkeyId(const QString& userId) const;
+    // The key IDs an armoured message is encrypted to.
+    QStringList recipientKeyIds(const QString& armoured) const;
     // The stand-in Type I remailer at address: decrypts an "Encrypted: PGP" part with the
     // address's own key, obeys a "::" block and passes the rest on.
     struct Delivery {
@@ -324,25 +334,155 @@ void TestPgpGnupg::addInsertAndRemoveKey() {
     QVERIFY(listedIds().contains(Bob));
 }
 
-void TestPgpGnupg::injectedUserIdRunsNothing() {
-    const QString marker = m_root.filePath(u"owned"_s);
-    const QString injected = u"x\" ; touch "_s + marker + u" ; \""_s;
-    makeKey(m_home, injected);
+QString TestPgpGnupg::encryptionSubkeyId(const QString& userId) const {
+    const Result listed = gpg(m_home, {u"--with-colons"_s, u"--list-keys"_s, u"*"_s + userId});
+    for (const QString& line : QString::fromUtf8(listed.out).split(u'\n')) {
+        const QStringList fields = line.split(u':');
+        if (fields.first() == u"sub"_s && fields.value(11).contains(u'e')) {
+            return fields.value(4);
+        }
+    }
+    return QString();
+}
+
+QStringList TestPgpGnupg::recipientKeyIds(const QString& armoured) const {
+    QStringList ids;
+    const Result packets = gpg(m_home, {u"--list-packets"_s}, armoured.toUtf8());
+    static const QRegularExpression encryptedTo(u":pubkey enc packet: .* keyid ([0-9A-F]{16})"_s);
+    for (const QString& line : QString::fromUtf8(packets.out).split(u'\n')) {
+        if (const QRegularExpressionMatch match = encryptedTo.match(line); match.hasMatch()) {
+            ids.append(match.captured(1));
+        }
+    }
+    return ids;
+}
+
+void TestPgpGnupg::hostileUserIdsStayWhole() {
+    // A user ID that closes its quotes and names an output file, and one whose line break
+    // would forge a listing line for a friend's key.
+    const QString conf = m_root.filePath(u"important.conf"_s);
+    QVERIFY(QFile(conf).open(QIODevice::WriteOnly));
+    const QString mallory = u"Mallory <m@example.org>\" -o "_s + conf + u" \"m@example.org"_s;
+    const QString forged = u"pub  1024/DEADBEEF 2020/01/01 Friend <friend@example.org>"_s;
+    const QString evil = u"Evil <evil@example.org>\n"_s + forged;
+    makeKey(m_home, mallory);
+    makeKey(m_home, evil);
     m_driver->RefreshKeyList();
-    m_message->setToText(injected);
-    m_message->setBodyText(u"harmless\r\n"_s);
+
+    const QStringList listing =
+        QString::fromUtf8(fileBytes(keyListFilePath(m_programFolder))).split(u'\n');
+    QVERIFY(!listing.contains(forged));
+    const QStringList entries = keyListUserIds(listing);
+    const QString evilEntry = u"Evil <evil@example.org>\\n"_s + forged;
+    QVERIFY2(entries.contains(evilEntry), qPrintable(listing.join(u'\n')));
+    QVERIFY(entries.contains(mallory));
+    QVERIFY(!entries.contains(u"Friend <friend@example.org>"_s));
+
+    // Typed into To: (and found in the list as it stands): one user ID, and no file written.
+    m_message->setToText(mallory);
+    m_message->setBodyText(u"for Mallory\r\n"_s);
     m_driver->encryptCommand();
-    QVERIFY(!QFile::exists(marker));
-    // The text reaches PGP as user IDs; whatever it makes of them, nothing else ran.
-    const QString body = m_message->bodyText();
-    QVERIFY(body == u"harmless\r\n"_s || body.startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
-    m_prompts->records.clear();  // a failed run's report is not the point here
+    QCOMPARE(QFileInfo(conf).size(), 0);
+    QVERIFY(!QFile::exists(m_root.filePath(u"m@example.org"_s)));
+    QCOMPARE(recipientKeyIds(m_message->bodyText()), QStringList{encryptionSubkeyId(mallory)});
+
+    // The chooser's entry for the line-break key names that key, and only it.
+    m_message->setToText(u"someone@nowhere.example"_s);
+    m_message->setBodyText(u"for the entry chosen\r\n"_s);
+    m_dialogs->answerKeyChooser(evilEntry);
+    m_driver->encryptCommand();
+    QCOMPARE(recipientKeyIds(m_message->bodyText()),
+             QStringList{encryptionSubkeyId(u"evil@example.org"_s)});
+    QVERIFY(encryptionSubkeyId(u"evil@example.org"_s) != encryptionSubkeyId(Bob));
+
+    // The key-ring commands take the same entries whole.
+    m_message->setBodyText(QString());
+    m_dialogs->answerKeyChooser(mallory);
+    m_driver->insertKey();
+    QVERIFY(m_message->bodyText().startsWith(u"-----BEGIN PGP PUBLIC KEY BLOCK-----"_s));
+    m_dialogs->answerKeyChooser(mallory);
+    m_driver->deleteKey();  // a key with a secret part is not removed, and says so
+    QCOMPARE(QFileInfo(conf).size(), 0);
+    m_prompts->records.clear();
+}
+
+void TestPgpGnupg::failureSaysWhy() {
+    // The key list names a key the ring does not have.
+    QFile list(keyListFilePath(m_programFolder));
+    QVERIFY(list.open(QIODevice::Append));
+    list.write("pub  1024/0BADC0DE 2020/01/01 Zed Gone <zed@gone.example>\n");
+    list.close();
+    m_message->setToText(u"zed@gone.example"_s);
+    m_message->setBodyText(u"never sent\r\n"_s);
+    m_driver->encryptCommand();
+    QCOMPARE(m_message->bodyText(), u"never sent\r\n"_s);
+    QCOMPARE(m_prompts->messageTexts(),
+             QStringList{u"File not found error in the encrypt routine.  Couldn't open "
+                         "nimbrel.asc for input.\n\nPGP: Key not found for user ID "
+                         "\"zed@gone.example\"."_s});
+    m_prompts->records.clear();
+    m_driver->RefreshKeyList();
+}
+
+void TestPgpGnupg::signatureVerdicts() {
+    const QString text = u"I, Alice, wrote this.\r\nEvery word.\r\n"_s;
+    m_message->setBodyText(text);
+    m_driver->clearSignCommand();
+    const QString signedText = m_message->bodyText();
+
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->statusText(), u"Good signature from "_s + Alice);
+    QCOMPARE(m_message->bodyText(), text + u"\r\n"_s);
+    QVERIFY(m_prompts->records.isEmpty());
+
+    // Tampered: the body stays as it was and a warning names the problem and the signer's key.
+    QString forged = signedText;
+    forged.replace(u"Every word."_s, u"Every wort."_s);
+    m_message->setBodyText(forged);
+    m_message->setStatusText(QString());
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->bodyText(), forged);
+    QCOMPARE(m_message->statusText(), QString());
+    const QStringList warnings = m_prompts->messageTexts();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(u"Bad signature from user \""_s + Alice),
+             qPrintable(warnings.first()));
+    const Result listed = gpg(m_home, {u"--with-colons"_s, u"--list-keys"_s, Alice});
+    const QString keyId = QString::fromUtf8(listed.out).section(u"pub:"_s, 1).section(u':', 3, 3);
+    QVERIFY2(warnings.first().contains(u"key ID "_s + keyId.right(8)),
+             qPrintable(warnings.first()));
+    QCOMPARE(m_prompts->records.first().icon, PromptIcon::Exclamation);
+    m_prompts->records.clear();
+}
+
+void TestPgpGnupg::eyesOnlyStaysOutOfFilesAndBody() {
+    const QString body = u"Burn after reading.\r\n"_s;
+    m_message->setToText(Alice);
+    m_message->setBodyText(body);
+    m_message->setChecked(u"PGPEyes"_s, true);
+    m_driver->encryptCommand();
+    m_message->setChecked(u"PGPEyes"_s, false);
+    const QString armoured = m_message->bodyText();
+    QVERIFY(armoured.startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
+    QVERIFY(
+        gpg(m_home, {u"--list-packets"_s}, armoured.toUtf8()).out.contains("name=\"_CONSOLE\""));
+
+    m_driver->decryptCommand();
+    QCOMPARE(m_dialogs->eyesOnlyTexts, QStringList{u"Burn after reading.\n\n"_s});
+    QCOMPARE(m_message->bodyText(), armoured);
+    // cleanup() checks that neither T.out nor T is left.
 }
 
 TestPgpGnupg::Delivery TestPgpGnupg::remail(const QString& address, const QString& body) {
+    // A Type I remailer as it runs on a Unix host: the mail arrives with LF line ends, an
+    // "Encrypted: PGP" part is opened by its own gpg, and the lines gpg writes are read as they
+    // come, with nothing tidied up.
     QString text = body;
-    const QString encryptedPart = u"::\r\nEncrypted: PGP\r\n\r\n"_s;
-    if (text.startsWith(encryptedPart)) {
+    // A "::" line (blanks after it are allowed) begins a block of remailer headers.
+    const auto opensBlock = [](const QString& t) {
+        return t.section(u'\n', 0, 0).trimmed() == u"::"_s;
+    };
+    if (opensBlock(text) && text.section(u'\n', 1, 1) == u"Encrypted: PGP"_s) {
         const qsizetype begin = text.indexOf(u"-----BEGIN PGP MESSAGE-----"_s);
         const QString endLine = u"-----END PGP MESSAGE-----"_s;
         const qsizetype end = text.indexOf(endLine, begin) + endLine.size();
@@ -351,21 +491,22 @@ TestPgpGnupg::Delivery TestPgpGnupg::remail(const QString& address, const QStrin
         if (opened.exitCode != 0) {
             return {u"<undecryptable at "_s + address + u">"_s, QString::fromUtf8(opened.err)};
         }
-        text = toCrlf(QString::fromUtf8(opened.out));
+        text = QString::fromUtf8(opened.out);
     }
-    if (!text.startsWith(u"::"_s)) {
+    if (!opensBlock(text)) {
         return {address, text};  // nothing to obey: this is the delivered message
     }
-    // A "::" block: header lines up to the empty line, then the message to pass on.
-    const qsizetype blockEnd = text.indexOf(u"\r\n\r\n"_s);
-    const QStringList headers = text.left(blockEnd).split(u"\r\n"_s).mid(1);
-    QString next;
+    // A "::" block: header lines up to the empty line, then the message to pass on. A header
+    // line with a CR at its end names another header, or another address, than it seems to.
+    const qsizetype blockEnd = text.indexOf(u"\n\n"_s);
+    const QStringList headers = text.left(blockEnd).split(u'\n').mid(1);
+    QString next = u"<no Request-Remailing-To at "_s + address + u">"_s;
     for (const QString& header : headers) {
         if (header.startsWith(u"Request-Remailing-To: "_s)) {
             next = header.mid(22);
         }
     }
-    return {next, text.mid(blockEnd + 4)};
+    return {next, text.mid(blockEnd + 2)};
 }
 
 void TestPgpGnupg::encryptedChainPeelsToRecipient() {
@@ -385,17 +526,50 @@ void TestPgpGnupg::encryptedChainPeelsToRecipient() {
     builder.BuildRemailerChain();
 
     QCOMPARE(m_message->toText(), Hops.first());
-    Delivery delivery{m_message->toText(), m_message->bodyText()};
+    // The mail system stores the message with its own line ends.
+    Delivery delivery{m_message->toText(), m_message->bodyText().replace(u"\r\n"_s, u"\n"_s)};
     QStringList route;
     for (int step = 0; step < 10 && m_remailerHomes.contains(delivery.address); ++step) {
         route.append(delivery.address);
         // Each layer is for its hop alone.
         QVERIFY(!delivery.body.contains(u"mayor"_s));
         delivery = remail(delivery.address, delivery.body);
+        QVERIFY2(!delivery.body.contains(u'\r') && !delivery.address.contains(u'\r'),
+                 qPrintable(delivery.body));
     }
     QCOMPARE(route, Hops);
     QCOMPARE(delivery.address, u"carol@final.example"_s);
-    QCOMPARE(delivery.body, body + u"\r\n"_s);
+    QCOMPARE(delivery.body, u"To the editor:\nThe mayor took the money.\n\n"_s);
+}
+
+void TestPgpGnupg::textModeLiteralPacket_data() {
+    QTest::addColumn<bool>("sign");
+    QTest::newRow("encrypt") << false;
+    QTest::newRow("encrypt and sign") << true;
+}
+
+void TestPgpGnupg::textModeLiteralPacket() {
+    QFETCH(bool, sign);
+    const QString body = u"::\r\nRequest-Remailing-To: carol@final.example\r\n\r\nHello\r\n"_s;
+    m_message->setBodyText(body);
+    m_message->setToText(Bob);
+    sign ? m_driver->encryptAndSignCommand() : m_driver->encryptCommand();
+    const QByteArray armoured = m_message->bodyText().toUtf8();
+    QVERIFY2(armoured.startsWith("-----BEGIN PGP MESSAGE-----"), armoured.constData());
+
+    const Result packets = gpg(m_home, {u"--list-packets"_s}, armoured);
+    QVERIFY2(packets.out.contains("mode t "), packets.out.constData());
+    QVERIFY(!packets.out.contains("mode b "));
+    if (sign) {
+        // A signature over canonical text.
+        QVERIFY2(packets.out.contains("sigclass 0x01"), packets.out.constData());
+    }
+    const Result opened = gpg(m_home, {u"--decrypt"_s}, armoured);
+    QCOMPARE(opened.exitCode, 0);
+    QCOMPARE(opened.out, QByteArray("::\nRequest-Remailing-To: carol@final.example\n\nHello\n\n"));
+    if (sign) {
+        QVERIFY2(opened.err.contains("Good signature from \"Alice Own"), opened.err.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPgpGnupg)

@@ -14,6 +14,8 @@ class TestChildProcess : public QObject {
   private slots:
     void splitsByQuotingRules_data();
     void splitsByQuotingRules();
+    void quotedTextIsOneArgument_data();
+    void quotedTextIsOneArgument();
     void redirectsOutputIntoFile();
     void reportsExitCode();
     void childReadsEmptyInput();
@@ -50,6 +52,38 @@ void TestChildProcess::splitsByQuotingRules() {
     QFETCH(QString, line);
     QFETCH(QStringList, expected);
     QCOMPARE(splitCommandLine(line), expected);
+}
+
+void TestChildProcess::quotedTextIsOneArgument_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+    QTest::addColumn<QString>("word");  // as argumentWord gives it
+    QTest::newRow("plain") << u"bob@example.org"_s << u"\"bob@example.org\""_s
+                           << u"bob@example.org"_s;
+    QTest::newRow("blank") << u"Bob Smith <b@x>"_s << u"\"Bob Smith <b@x>\""_s
+                           << u"\"Bob Smith <b@x>\""_s;
+    QTest::newRow("empty") << QString() << u"\"\""_s << u"\"\""_s;
+    const QString injected = u"Mallory <m@example.org>\" -o /home/u/important.conf \"m"_s;
+    QTest::newRow("quote inside")
+        << injected << u"\"Mallory <m@example.org>\\\" -o /home/u/important.conf \\\"m\""_s
+        << u"\"Mallory <m@example.org>\\\" -o /home/u/important.conf \\\"m\""_s;
+    QTest::newRow("backslash before quote")
+        << u"a\\\"b"_s << u"\"a\\\\\\\"b\""_s << u"\"a\\\\\\\"b\""_s;
+    QTest::newRow("trailing backslashes")
+        << u"dir\\\\"_s << u"\"dir\\\\\\\\\""_s << u"\"dir\\\\\\\\\""_s;
+    QTest::newRow("tab and line break") << u"a\tb\nc"_s << u"\"a\tb\nc\""_s << u"\"a\tb\nc\""_s;
+}
+
+void TestChildProcess::quotedTextIsOneArgument() {
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QFETCH(QString, word);
+    QCOMPARE(quotedArgument(text), quoted);
+    QCOMPARE(argumentWord(text), word);
+    for (const QString& form : {quoted, word}) {
+        QCOMPARE(splitCommandLine(u"pgp -eatw "_s + form + u" next"_s),
+                 (QStringList{u"pgp"_s, u"-eatw"_s, text, u"next"_s}));
+    }
 }
 
 void TestChildProcess::redirectsOutputIntoFile() {

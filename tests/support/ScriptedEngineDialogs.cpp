@@ -98,4 +98,9 @@ void ScriptedEngineDialogs::showOs2Pause() {
     shown.append(Dialog::Os2Pause);
 }
 
+void ScriptedEngineDialogs::showEyesOnly(const QString& plaintext) {
+    shown.append(Dialog::EyesOnly);
+    eyesOnlyTexts.append(plaintext);
+}
+
 }  // namespace nimbrel

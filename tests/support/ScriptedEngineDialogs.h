@@ -17,7 +17,14 @@ struct AppState;
 // Every opening is recorded.
 class ScriptedEngineDialogs : public EngineDialogs {
   public:
-    enum class Dialog { AdvancedOptions, ChainEditor, KeyChooser, MultipleKeys, Os2Pause };
+    enum class Dialog {
+        AdvancedOptions,
+        ChainEditor,
+        KeyChooser,
+        MultipleKeys,
+        Os2Pause,
+        EyesOnly
+    };
 
     explicit ScriptedEngineDialogs(AppState& state);
 
@@ -49,6 +56,8 @@ class ScriptedEngineDialogs : public EngineDialogs {
     QList<QStringList> keyChooserCaptions;
     void showMultipleKeys() override;
     void showOs2Pause() override;
+    void showEyesOnly(const QString& plaintext) override;
+    QStringList eyesOnlyTexts;  // what each eyes-only window showed
 
   private:
     using Answer = std::function<void()>;

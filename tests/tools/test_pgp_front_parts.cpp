@@ -53,6 +53,8 @@ class TestPgpFrontParts : public QObject {
     void armourGetsOneVersionLine();
     void keyListingLayout();
     void keyListingReadsBackTheUserIds();
+    void userIdsAreEscaped_data();
+    void userIdsAreEscaped();
     void userIdMatching_data();
     void userIdMatching();
 };
@@ -255,6 +257,35 @@ void TestPgpFrontParts::keyListingReadsBackTheUserIds() {
              QStringList({QStringLiteral("First User <first@example.org>"),
                           QStringLiteral("Short Key <short@example.org>"),
                           QStringLiteral("*** KEY REVOKED ***"), QStringLiteral("Huge Key")}));
+}
+
+void TestPgpFrontParts::userIdsAreEscaped_data() {
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("Bob <b@x>") << QStringLiteral("Bob <b@x>");
+    QTest::newRow("line break forging a line")
+        << QStringLiteral("Evil <e@x>\npub  1024/DEADBEEF 2020/01/01 Friend <f@x>")
+        << QStringLiteral("Evil <e@x>\\npub  1024/DEADBEEF 2020/01/01 Friend <f@x>");
+    QTest::newRow("gpg's named escapes")
+        << QStringLiteral("a\rb\fc\vd\be") << QStringLiteral("a\\rb\\fc\\vd\\be");
+    QTest::newRow("other controls, DEL and backslash")
+        << QString::fromUtf8("t\ta\\b\x1b\x7f") << QStringLiteral("t\\x09a\\x5cb\\x1b\\x7f");
+    QTest::newRow("C1 and line separator as UTF-8 bytes")
+        << QString::fromUtf8("a\u0085b\u2028c") << QStringLiteral("a\\xc2\\x85b\\xe2\\x80\\xa8c");
+    QTest::newRow("printable non-ASCII stays")
+        << QString::fromUtf8("J\u00fcrgen \u00e9") << QString::fromUtf8("J\u00fcrgen \u00e9");
+}
+
+void TestPgpFrontParts::userIdsAreEscaped() {
+    QFETCH(QString, userId);
+    QFETCH(QString, shown);
+    QCOMPARE(escapedUserId(userId), shown);
+    // One line in the listing, read back as the escaped user ID, which names the key.
+    ListedKey key{1024, QStringLiteral("1234ABCD"), 826329600, false, {userId, userId}};
+    const QStringList lines = keyListingLines(key);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(keyListUserIds(lines), QStringList{shown});
+    QVERIFY(keyMatches({userId}, {}, shown));
 }
 
 void TestPgpFrontParts::userIdMatching_data() {

@@ -49,6 +49,12 @@ QByteArray sampleBody() {
         "-----BEGIN PGP MESSAGE-----\r\nnot really armour\r\n");
 }
 
+// The sample body as the receiving PGP writes a message made in text mode: with the line ends
+// of this system.
+QByteArray sampleBodyAsText() {
+    return sampleBody().replace("\r\n", "\n");
+}
+
 // Starts a command inside a pseudo terminal (script(1)), as in a user's terminal window.
 std::unique_ptr<QProcess> startInTerminal(const QStringList& command,
                                           const QProcessEnvironment& environment) {
@@ -263,7 +269,8 @@ void TestPgpLaunchers::encryptThenDecrypt() {
 
     const PgpRun decrypted = pgp({output});
     QVERIFY2(decrypted.exitCode == 0, decrypted.err.constData());
-    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))),
+             options.contains(u't') ? sampleBodyAsText() : sampleBody());
     QCOMPARE(fileMode(work(QStringLiteral("nimbrel"))), 0600);
     QCOMPARE(decrypted.err.contains("Good signature from user \"Alice Anders"), signedToo);
 }
@@ -275,7 +282,7 @@ void TestPgpLaunchers::eyesOnlyIsShownNotSaved() {
     QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
     const PgpRun shown = pgp({work(QStringLiteral("eyes.asc"))});
     QCOMPARE(shown.exitCode, 0);
-    QVERIFY(shown.out.contains(sampleBody()));
+    QVERIFY(shown.out.contains(sampleBodyAsText()));
     QVERIFY(!QFile::exists(work(QStringLiteral("eyes"))));
 }
 
@@ -314,7 +321,7 @@ void TestPgpLaunchers::conventionalEncryption() {
     const PgpRun right =
         pgp({work(QStringLiteral("nimbrel.asc"))}, QStringLiteral("nmpgpx.pif"), rightPhrase);
     QVERIFY2(right.exitCode == 0, right.err.constData());
-    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBodyAsText());
 }
 
 void TestPgpLaunchers::clearSignature() {
@@ -487,7 +494,7 @@ void TestPgpLaunchers::obscurityRoundTrip() {
     QVERIFY(writeAll(input, restored));
     const PgpRun decrypted = pgp({input});
     QVERIFY2(decrypted.exitCode == 0, decrypted.err.constData());
-    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBody());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBodyAsText());
 }
 
 void TestPgpLaunchers::decryptNeverOverwritesItsInput() {
@@ -507,7 +514,7 @@ void TestPgpLaunchers::decryptNeverOverwritesItsInput() {
     QCOMPARE(readAll(input), cipherText);
     const PgpRun named = pgp({input, QStringLiteral("-o"), work(QStringLiteral("plain.txt"))});
     QVERIFY2(named.exitCode == 0, named.err.constData());
-    QCOMPARE(readAll(work(QStringLiteral("plain.txt"))), sampleBody());
+    QCOMPARE(readAll(work(QStringLiteral("plain.txt"))), sampleBodyAsText());
 }
 
 void TestPgpLaunchers::launchersEndWithoutTerminal_data() {

@@ -1,9 +1,13 @@
 #include <QDateTime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gpgme++/data.h>
 #include <gpgme++/decryptionresult.h>
 #include <gpgme++/verificationresult.h>
 
+#include "platform/ChildProcess.h"
 #include "tools/nimbrel-pgp/CommandLine.h"
 #include "tools/nimbrel-pgp/FileNames.h"
 #include "tools/nimbrel-pgp/KeyRing.h"
@@ -20,32 +24,44 @@ QString signerName(GpgME::Context& context, const GpgME::Signature& signature) {
     GpgME::Error error;
     const GpgME::Key key = context.key(signature.fingerprint(), error, false);
     const QStringList userIds = key.isNull() ? QStringList() : userIdsOf(key);
-    return userIds.value(0, QString::fromLatin1(signature.fingerprint()));
+    return escapedUserId(userIds.value(0, QString::fromLatin1(signature.fingerprint())));
 }
 
-// Tells how each signature checked out; false when one of them is bad.
+QString keyIdOf(const GpgME::Signature& signature) {
+    return QString::fromLatin1(signature.fingerprint()).right(8).toUpper();
+}
+
+// Tells how each signature checked out, in the diagnostic form the program reads its verdict
+// from; false when one of them is bad.
 bool reportSignatures(GpgME::Context& context, const GpgME::VerificationResult& result) {
     bool allGood = true;
     for (const GpgME::Signature& signature : result.signatures()) {
         const QString made = QDateTime::fromSecsSinceEpoch(signature.creationTime(), Qt::UTC)
                                  .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
-        const QString fingerprint = QString::fromLatin1(signature.fingerprint());
         switch (signature.status().code()) {
             case GPG_ERR_NO_ERROR:
-                Terminal::note(QStringLiteral("Good signature from user \"%1\".\n"
-                                              "Signature made %2 GMT")
-                                   .arg(signerName(context, signature), made));
+                Terminal::diagnose(QStringLiteral("Good signature from user \"%1\".")
+                                       .arg(signerName(context, signature)));
+                Terminal::note(QStringLiteral("Signature made %1 GMT").arg(made));
                 break;
             case GPG_ERR_NO_PUBKEY:
-                Terminal::note(QStringLiteral("Key matching expected Key ID %1 not found in your "
-                                              "key ring; the signature cannot be checked.")
-                                   .arg(fingerprint.right(8)));
+                Terminal::diagnose(QStringLiteral("WARNING: The signature of key ID %1 cannot be "
+                                                  "checked: that key is not in your key ring.")
+                                       .arg(keyIdOf(signature)));
+                break;
+            case GPG_ERR_BAD_SIGNATURE:
+                allGood = false;
+                Terminal::diagnose(
+                    QStringLiteral("WARNING: Bad signature, doesn't match file contents!\n"
+                                   "WARNING: Bad signature from user \"%1\", key ID %2.")
+                        .arg(signerName(context, signature), keyIdOf(signature)));
                 break;
             default:
-                allGood = false;
-                Terminal::note(QStringLiteral("WARNING: Bad signature, doesn't match file "
-                                              "contents!\nBad signature from user \"%1\".")
-                                   .arg(signerName(context, signature)));
+                // Revoked or expired keys, and signatures gpg cannot use for other reasons.
+                Terminal::diagnose(QStringLiteral("WARNING: The signature of user \"%1\", key ID "
+                                                  "%2, cannot be trusted: %3.")
+                                       .arg(signerName(context, signature), keyIdOf(signature),
+                                            QString::fromLocal8Bit(signature.status().asString())));
         }
     }
     return allGood;
@@ -97,6 +113,20 @@ int offerKeys(GpgME::Context& context, const QByteArray& data, const QString& in
     return 0;
 }
 
+// Hands the text to the program through the private channel it opened for this run.
+bool showInProgram(const QByteArray& text) {
+    bool valid = false;
+    const int fd = qEnvironmentVariableIntValue(PrivateChannelVariable, &valid);
+    if (!valid || fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+        return false;
+    }
+    if (!writeAll(fd, text)) {
+        throw PgpFailure(QStringLiteral("Can't hand the eyes-only message to Nimbrel."));
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 int runDecrypt(const PgpCommand& command, Session& session) {
@@ -120,11 +150,18 @@ int runDecrypt(const PgpCommand& command, Session& session) {
     const bool signaturesGood = reportSignatures(*context, opened.verification);
     const QByteArray plainText = outputBytes(opened.plain, false);
     if (command.eyesOnly || opened.literalName == EyesOnlyFileName) {
-        // Shown, never written to disk.
-        Terminal::note(
-            QStringLiteral("This message is marked For Your Eyes Only; it is shown "
-                           "here and not saved."));
-        Terminal::show(plainText);
+        // Shown, never written to disk: in the program's own window when it started this run,
+        // else on the terminal.
+        if (showInProgram(plainText)) {
+            Terminal::note(
+                QStringLiteral("This message is marked For Your Eyes Only; it is "
+                               "shown in Nimbrel's window and not saved."));
+        } else {
+            Terminal::note(
+                QStringLiteral("This message is marked For Your Eyes Only; it is "
+                               "shown here and not saved."));
+            Terminal::show(plainText);
+        }
     } else {
         const QString outputPath =
             command.outputFile.isEmpty() ? withoutExtension(input) : command.outputFile;

@@ -1,15 +1,13 @@
 #include <QFileInfo>
-#include <vector>
 
 #include <gpgme++/data.h>
-#include <gpgme++/encryptionresult.h>
-#include <gpgme++/signingresult.h>
 
 #include "core/text/TextHelpers.h"
 #include "platform/FailureReport.h"
 #include "tools/nimbrel-pgp/Armour.h"
 #include "tools/nimbrel-pgp/CommandLine.h"
 #include "tools/nimbrel-pgp/FileNames.h"
+#include "tools/nimbrel-pgp/GpgRun.h"
 #include "tools/nimbrel-pgp/KeyRing.h"
 #include "tools/nimbrel-pgp/NamedRecipients.h"
 #include "tools/nimbrel-pgp/Operations.h"
@@ -21,74 +19,95 @@ namespace nimbrel {
 
 namespace {
 
-std::vector<GpgME::Key> recipientKeys(GpgME::Context& context, const QStringList& userIds) {
+QString fingerprintOf(const GpgME::Key& key) {
+    return QString::fromLatin1(key.primaryFingerprint());
+}
+
+// The recipients found in the listed key ring, by fingerprint; throws PgpFailure naming the
+// user ID that names no usable key.
+QStringList ringRecipientArguments(GpgME::Context& context, const QStringList& userIds) {
     if (userIds.isEmpty()) {
         throw PgpFailure(QStringLiteral("No user ID given to encrypt to."));
     }
     const std::vector<GpgME::Key> ring = listKeys(context, false);
-    std::vector<GpgME::Key> recipients;
+    QStringList arguments;
     for (const QString& userId : userIds) {
-        recipients.push_back(findKey(ring, userId, KeyUse::Encrypt));
+        arguments << QStringLiteral("--recipient")
+                  << fingerprintOf(findKey(ring, userId, KeyUse::Encrypt));
     }
-    return recipients;
+    return arguments;
 }
 
-void chooseSigningKey(GpgME::Context& context, const QString& signingId) {
-    // Without -u, gpg signs with its default key, as PGP 2.x used the first secret key.
+// Without -u, gpg signs with its default key, as PGP 2.x used the first secret key.
+QStringList signerArguments(GpgME::Context& context, const QString& signingId) {
     if (signingId.isEmpty()) {
-        return;
+        return {};
     }
-    const GpgME::Key signer = findKey(listKeys(context, true), signingId, KeyUse::Sign);
-    throwIfFailed(context.addSigningKey(signer), QStringLiteral("Can't use the signing key"));
+    return {QStringLiteral("--local-user"),
+            fingerprintOf(findKey(listKeys(context, true), signingId, KeyUse::Sign))};
 }
 
-void encrypt(GpgME::Context& context, const PgpCommand& command,
-             const std::vector<GpgME::Key>& recipients, const GpgME::Data& plain,
-             GpgME::Data& output) {
-    // PGP 2.x asked nothing about trust; a key in the ring is trusted for encryption.
-    const auto flags = static_cast<GpgME::Context::EncryptionFlags>(
-        GpgME::Context::AlwaysTrust |
-        (command.conventional ? GpgME::Context::Symmetric : GpgME::Context::None));
+// What gpg is asked to do, apart from the keys.
+QStringList operationArguments(const PgpCommand& command, const QByteArray& literalName) {
+    if (command.clearSign && !command.encrypt && !command.conventional) {
+        // A clear signature is always made over canonical text.
+        return {QStringLiteral("--armor"), QStringLiteral("--clearsign")};
+    }
+    QStringList arguments{QStringLiteral("--set-filename"), QString::fromLocal8Bit(literalName)};
+    if (command.armour) {
+        arguments << QStringLiteral("--armor");
+    }
+    // Text mode: a literal packet of format t over canonical text (CR LF line ends), so that the
+    // receiving PGP writes the text with its own line ends; a signature is made over that text.
+    if (command.textMode) {
+        arguments << QStringLiteral("--textmode");
+    }
+    if (command.encrypt) {
+        // PGP 2.x asked nothing about trust; a key in the ring is trusted for encryption.
+        arguments << QStringLiteral("--always-trust") << QStringLiteral("--encrypt");
+    }
+    if (command.conventional) {
+        arguments << QStringLiteral("--symmetric");
+    }
     if (command.sign) {
-        const auto results = context.signAndEncrypt(recipients, plain, output, flags);
-        throwIfFailed(results.first.error(), QStringLiteral("Signing failed"));
-        throwIfFailed(results.second.error(), QStringLiteral("Encryption failed"));
-    } else {
-        throwIfFailed(context.encrypt(recipients, plain, output, flags).error(),
-                      QStringLiteral("Encryption failed"));
+        arguments << QStringLiteral("--sign");
     }
+    return arguments;
 }
 
-void sign(GpgME::Context& context, const PgpCommand& command, const GpgME::Data& plain,
-          GpgME::Data& output) {
-    const GpgME::SignatureMode mode =
-        command.clearSign ? GpgME::Clearsigned : GpgME::NormalSignatureMode;
-    throwIfFailed(context.sign(plain, output, mode).error(), QStringLiteral("Signing failed"));
+QString failureWhat(const PgpCommand& command) {
+    return command.encrypt || command.conventional ? QStringLiteral("Encryption failed")
+                                                   : QStringLiteral("Signing failed");
 }
 
-// Encryption, signing or both with the keys chosen from the listed key ring.
-GpgME::Data throughKeyRing(const PgpCommand& command, Session& session, const QByteArray& plainText,
-                           const QByteArray& literalName) {
+QByteArray encryptOrSign(const PgpCommand& command, Session& session, const QByteArray& plainText,
+                         const QByteArray& literalName) {
+    const QStringList operation = operationArguments(command, literalName);
+    const QStringList userIds = command.operands.mid(1);
+    const QStringList toStdout{QStringLiteral("--output"), QStringLiteral("-")};
+
+    // Plain encryption to keys lets gpg find the keys in the same run; anything it cannot do
+    // that way takes the ring route.
+    if (command.encrypt && !command.sign && !command.conventional) {
+        if (const std::optional<QStringList> named = namedRecipientArguments(userIds)) {
+            const GpgRunResult run =
+                runGpg(operation + *named + toStdout, plainText, session.batchMode());
+            if (run.succeeded) {
+                return run.output;
+            }
+        }
+    }
     std::unique_ptr<GpgME::Context> context = session.newContext();
     // Conventional encryption needs no key; the user IDs the program appends anyway are unused.
-    const std::vector<GpgME::Key> recipients =
-        command.encrypt ? recipientKeys(*context, command.operands.mid(1))
-                        : std::vector<GpgME::Key>();
+    QStringList keys = command.encrypt ? ringRecipientArguments(*context, userIds) : QStringList();
     if (command.sign) {
-        chooseSigningKey(*context, command.signingId);
+        keys += signerArguments(*context, command.signingId);
     }
-    context->setArmor(command.armour || command.clearSign);
-    context->setTextMode(command.textMode);
-
-    GpgME::Data plain(plainText.constData(), static_cast<size_t>(plainText.size()), true);
-    plain.setFileName(literalName.constData());
-    GpgME::Data output;
-    if (command.encrypt || command.conventional) {
-        encrypt(*context, command, recipients, plain, output);
-    } else {
-        sign(*context, command, plain, output);
+    const GpgRunResult run = runGpg(operation + keys + toStdout, plainText, session.batchMode());
+    if (!run.succeeded) {
+        throw PgpFailure(failureWhat(command) + QStringLiteral(": ") + failureReason(run));
     }
-    return output;
+    return run.output;
 }
 
 }  // namespace
@@ -103,22 +122,16 @@ int runEncryptOrSign(const PgpCommand& command, Session& session) {
     const QByteArray literalName = command.eyesOnly
                                        ? QByteArray(EyesOnlyFileName)
                                        : QFile::encodeName(QFileInfo(input).fileName());
-
-    // Plain encryption to keys lets gpg find the keys in the same run; anything it cannot do
-    // that way takes the ring route.
-    GpgME::Data output;
-    const bool encryptOnly = command.encrypt && !command.sign && !command.conventional;
-    if (!encryptOnly || !encryptToNamedKeys(command.operands.mid(1), plainText, literalName,
-                                            armoured, command.textMode, output)) {
-        output = throughKeyRing(command, session, plainText, literalName);
+    QByteArray output = encryptOrSign(command, session, plainText, literalName);
+    if (armoured) {
+        output = withVersionHeader(output);
     }
 
     const QString extension = armoured ? QStringLiteral(".asc") : QStringLiteral(".pgp");
     const QString outputPath = command.outputFile.isEmpty()
                                    ? replaceExtension(input, extension)
                                    : withDefaultExtension(command.outputFile, extension);
-    saveOutputFile(outputPath, outputBytes(output, armoured), input, session.terminal(),
-                   command.force);
+    saveOutputFile(outputPath, output, input, session.terminal(), command.force);
     Terminal::note((armoured ? QStringLiteral("Transport armor file: %1")
                              : QStringLiteral("Ciphertext file: %1"))
                        .arg(outputPath));

@@ -27,10 +27,17 @@ struct ListedKey {
     QStringList userIds;
 };
 
+// A user ID as the listing and the messages show it: on one line whatever it holds. Control
+// characters (C0, DEL, C1, the Unicode line and paragraph separators) and the backslash are
+// escaped as gpg's colon listing escapes them ("\n", "\r", "\f", "\v", "\b", "\0", else "\x"
+// and two hex digits per UTF-8 byte), so a user ID cannot add lines of its own to the listing.
+QString escapedUserId(const QString& userId);
+
 // The whole listing, one line per entry, each ending in "\n".
 QString formatKeyListing(const QString& keyRing, const QList<ListedKey>& keys);
 
-// The "pub" line and the lines of further user IDs of one key. A revoked key shows
+// The "pub" line and the lines of further user IDs of one key, each user ID escaped. A revoked key
+// shows
 // "*** KEY REVOKED ***" in place of its first user ID and all its user IDs below.
 QStringList keyListingLines(const ListedKey& key);
 

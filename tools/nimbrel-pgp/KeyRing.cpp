@@ -64,7 +64,9 @@ bool keyMatches(const QStringList& userIds, const QStringList& fingerprints, con
         }
     }
     for (const QString& userId : userIds) {
-        if (userId.contains(id, Qt::CaseInsensitive)) {
+        // The listing's escaped form names the key too, so an entry chosen from it is found.
+        if (userId.contains(id, Qt::CaseInsensitive) ||
+            escapedUserId(userId).contains(id, Qt::CaseInsensitive)) {
             return true;
         }
     }
@@ -101,7 +103,8 @@ std::vector<GpgME::Key> matchingKeys(const std::vector<GpgME::Key>& keys, const 
 GpgME::Key findKey(const std::vector<GpgME::Key>& keys, const QString& id, KeyUse use) {
     const std::vector<GpgME::Key> matches = matchingKeys(keys, id);
     if (matches.empty()) {
-        throw PgpFailure(QStringLiteral("Key not found for user ID \"%1\".").arg(id));
+        throw PgpFailure(
+            QStringLiteral("Key not found for user ID \"%1\".").arg(escapedUserId(id)));
     }
     for (const GpgME::Key& key : matches) {
         if (usableFor(key, use)) {
@@ -113,7 +116,7 @@ GpgME::Key findKey(const std::vector<GpgME::Key>& keys, const QString& id, KeyUs
     throw PgpFailure(
         QStringLiteral("Key for user ID \"%1\" cannot be used for %2: it is revoked, expired, "
                        "disabled or not made for it.")
-            .arg(id, purpose));
+            .arg(escapedUserId(id), purpose));
 }
 
 QStringList userIdsOf(const GpgME::Key& key) {

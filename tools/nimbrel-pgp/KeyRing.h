@@ -16,8 +16,8 @@ namespace nimbrel {
 
 enum class KeyUse { Any, Encrypt, Sign };
 
-// True when id names the key with these user IDs and fingerprints (primary and subkeys). An
-// empty id names no key.
+// True when id names the key with these user IDs and fingerprints (primary and subkeys): a
+// part of a user ID as it is or as the listing escapes it. An empty id names no key.
 bool keyMatches(const QStringList& userIds, const QStringList& fingerprints, const QString& id);
 
 // True when id has the "0x" key ID form, which also names keys by their fingerprints.

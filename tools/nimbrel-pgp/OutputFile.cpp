@@ -23,22 +23,6 @@ namespace {
                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n =
-            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += n;
-    }
-    return true;
-}
-
 // The temporary file being written, for the signal handler: a run stopped meanwhile (the
 // program that started it is ending) must not leave a piece of decrypted text behind.
 char g_pendingTemporary[4096] = {};
@@ -75,6 +59,22 @@ bool sameFile(const QString& a, const QString& b) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n =
+            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
 
 QByteArray readInputFile(const QString& path) {
     QFile file(path);

@@ -9,6 +9,9 @@ class Terminal;
 
 // Reading the input file and writing output files.
 
+// Writes all of data to the descriptor, going on after interruptions; false on failure.
+bool writeAll(int fd, const QByteArray& data);
+
 // The whole file; throws PgpFailure naming the file when it cannot be read.
 QByteArray readInputFile(const QString& path);
 

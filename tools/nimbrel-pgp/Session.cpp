@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gpgme++/engineinfo.h>
 #include <gpgme++/error.h>
+#include <gpgme++/global.h>
 
 #include "tools/nimbrel-pgp/PgpFailure.h"
 
@@ -35,6 +37,10 @@ Session::Session(bool batchMode) : m_terminal(batchMode), m_batchMode(batchMode)
 }
 
 std::unique_ptr<GpgME::Context> Session::newContext() {
+    if (!m_engineChecked) {
+        throwIfFailed(GpgME::checkEngine(GpgME::OpenPGP), QStringLiteral("GnuPG cannot be used"));
+        m_engineChecked = true;
+    }
     std::unique_ptr<GpgME::Context> context = GpgME::Context::create(GpgME::OpenPGP);
     if (!context) {
         throw PgpFailure(QStringLiteral("GnuPG (gpg) cannot be started."));

@@ -22,9 +22,11 @@ class Session : private GpgME::PassphraseProvider {
     explicit Session(bool batchMode);
 
     const Terminal& terminal() const { return m_terminal; }
+    bool batchMode() const { return m_batchMode; }
 
     // An OpenPGP context with this run's pass-phrase handling, working offline (no key server
-    // is ever asked). Throws PgpFailure when GnuPG cannot be used.
+    // is ever asked). GnuPG's engine is checked on the first call only, since the check is a
+    // gpg run of its own. Throws PgpFailure when GnuPG cannot be used.
     std::unique_ptr<GpgME::Context> newContext();
 
   private:
@@ -34,6 +36,7 @@ class Session : private GpgME::PassphraseProvider {
     Terminal m_terminal;
     bool m_batchMode;
     bool m_usePassphraseFile = false;
+    bool m_engineChecked = false;
     QByteArray m_passphrase;
 };
 

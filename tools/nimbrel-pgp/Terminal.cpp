@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <cstdio>
 
+#include "core/pgp/PgpDiagnostics.h"
+
 namespace nimbrel {
 
 namespace {
@@ -37,6 +39,12 @@ bool Terminal::confirm(const QString& question) const {
 
 void Terminal::note(const QString& text) {
     writeLine(stderr, text);
+}
+
+void Terminal::diagnose(const QString& text) {
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        writeLine(stderr, QLatin1String(PgpDiagnosticPrefix) + line);
+    }
 }
 
 void Terminal::say(const QString& text) {

@@ -17,8 +17,11 @@ class Terminal {
     // Asks a yes/no question on the terminal; only "y" or "yes" counts as yes.
     bool confirm(const QString& question) const;
 
-    // A progress or diagnostic message: standard error.
+    // A progress message: standard error.
     static void note(const QString& text);
+    // Why the run failed, or a warning: standard error, each line in the form the program
+    // shows in its reports.
+    static void diagnose(const QString& text);
     // Results meant for the reader or a redirection: standard output.
     static void say(const QString& text);
     // Bytes shown as they are (a decrypted text), on standard output.

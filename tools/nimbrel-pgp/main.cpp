@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 
-#include <gpgme++/engineinfo.h>
 #include <gpgme++/global.h>
 #include <gpgme.h>
 
@@ -37,14 +36,14 @@ QString usageText() {
 int run(const PgpCommand& command) {
     switch (command.operation) {
         case PgpOperation::Usage:
-            throw PgpFailure(usageText(), PgpFailure::UsageError);
+            Terminal::note(usageText());
+            return PgpFailure::UsageError;
         case PgpOperation::Help:
             Terminal::say(usageText());
             return 0;
         default:
             break;
     }
-    throwIfFailed(GpgME::checkEngine(GpgME::OpenPGP), QStringLiteral("GnuPG cannot be used"));
     Session session(command.batchMode || batchRequestedByEnvironment());
     switch (command.operation) {
         case PgpOperation::EncryptOrSign:
@@ -91,11 +90,10 @@ int main(int argc, char** argv) {
         GpgME::initializeLibrary();
         return checkedOutput(run(parseCommandLine(arguments)));
     } catch (const PgpFailure& failure) {
-        Terminal::note(failure.message());
+        Terminal::diagnose(failure.message());
         return failure.exitCode();
     } catch (const std::exception& failure) {
-        Terminal::note(
-            QStringLiteral("nimbrel-pgp: %1").arg(QString::fromLocal8Bit(failure.what())));
+        Terminal::diagnose(QString::fromLocal8Bit(failure.what()));
         return PgpFailure::GeneralError;
     }
 }

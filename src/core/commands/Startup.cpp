@@ -10,6 +10,7 @@
 #include "core/mail/HeaderLabels.h"
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
+#include "core/pgp/PgpFiles.h"
 #include "core/pgp/PgpOptions.h"
 #include "core/remailers/RemailerList.h"
 #include "core/settings/SettingsKeys.h"
@@ -47,6 +48,9 @@ QStringList readLines(const QString& path) {
     }
     return lines;
 }
+
+const QString LeftoverWipedNotice =
+    QStringLiteral("Plaintext left by an earlier PGP run was wiped.");
 
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -127,6 +131,10 @@ bool Startup::runSteps() {
         readNymTempFileAndWebInfo();
         readDataFiles();
         finishLayout();
+        // A run the program did not see to its end may have left the message's plaintext.
+        if (wipeLeftoverPlaintext(m_services.state)) {
+            m_services.message.setStatusText(LeftoverWipedNotice);
+        }
         stopIfAbandoned();
     } catch (const StartupAbandoned&) {
         m_services.dialogs.hideSplash();

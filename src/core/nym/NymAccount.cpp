@@ -181,7 +181,7 @@ bool NymAccount::ComposeAccountRequest() {
 
 void NymAccount::addServerKey() {
     const QString commandLine =
-        pgpProgram(m_state) + QStringLiteral(" -ka ") + commandWord(ServerKeyFile());
+        pgpProgram(m_state) + QStringLiteral(" -ka ") + argumentWord(ServerKeyFile());
     const KeyRingRun run(*this);
     // A refused key shows later, when the request finds no key to be encrypted to.
     m_runner.WaitForChild(commandLine, m_state.PgpWindowStyle);

@@ -2,6 +2,7 @@
 
 #include "core/pgp/KeyListReader.h"
 #include "core/pgp/PgpFiles.h"
+#include "platform/ChildProcess.h"
 
 namespace nimbrel {
 
@@ -32,11 +33,12 @@ QString AddressOfUserId(const QString& userId) {
 }
 
 QString WithListedKey(const QString& typed, const QString& chosen) {
-    return typed + QStringLiteral(" \"") + chosen + QLatin1Char('"');
+    return typed + QLatin1Char(' ') + quotedArgument(chosen);
 }
 
 QString MultipleKeyIds(const QString& typed, bool encryptToSelf, const QString& ownKeyId) {
-    return withoutOuterBlanks(encryptToSelf ? typed + QLatin1Char(' ') + ownKeyId : typed);
+    return withoutOuterBlanks(encryptToSelf ? typed + QLatin1Char(' ') + ownKeyArgument(ownKeyId)
+                                            : typed);
 }
 
 }  // namespace nimbrel

@@ -16,11 +16,11 @@ QStringList KeyChooserEntries(const QString& programDirectory);
 QString AddressOfUserId(const QString& userId);
 
 // The multiple-key box after the List button returned chosen: a blank and chosen in double
-// quotes appended.
+// quotes appended, escaped so that the box's words keep chosen as one argument.
 QString WithListedKey(const QString& typed, const QString& chosen);
 
-// The user IDs the multiple-key dialog hands on: what was typed, then the own user ID (which
-// carries its own double quotes) when "Encrypt to self" is checked, without outer blanks.
+// The user IDs the multiple-key dialog hands on: what was typed, then the own user ID in double
+// quotes when "Encrypt to self" is checked, without outer blanks.
 QString MultipleKeyIds(const QString& typed, bool encryptToSelf, const QString& ownKeyId);
 
 }  // namespace nimbrel

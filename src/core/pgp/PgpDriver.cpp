@@ -1,9 +1,11 @@
 #include "core/pgp/PgpDriver.h"
 
+#include "core/pgp/PgpDiagnostics.h"
 #include "core/state/AppState.h"
 #include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
 #include "platform/ChildProcess.h"
+#include "platform/FailureReport.h"
 #include "platform/Prompts.h"
 
 namespace nimbrel {
@@ -53,14 +55,22 @@ void PgpDriver::exclusively(const std::function<void()>& run) {
         return;
     }
     BusyScope scope(*this);
+    m_diagnostics.clear();
     run();
 }
 
-void PgpDriver::runPgp(const QString& commandLine, int windowStyle) {
-    m_runner.WaitForChild(commandLine, windowStyle);
+ChildExit PgpDriver::runPgp(const QString& commandLine, int windowStyle) {
+    ChildExit exit = m_runner.WaitForChild(commandLine, windowStyle);
+    m_diagnostics = pgpDiagnostics(exit.errorLines);
     if (m_state.Os2DelayFlag == QLatin1String("true")) {
         m_dialogs.showOs2Pause();
     }
+    return exit;
+}
+
+void PgpDriver::reportRunFailure(const QString& description, const QString& routine,
+                                 const QString& sentence) {
+    reportFailure(m_prompts, description, routine, withDiagnostics(sentence, m_diagnostics));
 }
 
 std::optional<QString> PgpDriver::chooseFile(const QString& title, const QString& filter,

@@ -4,12 +4,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 namespace nimbrel {
 
 class ChildProcessRunner;
+struct ChildExit;
 class Clipboard;
 class EngineDialogs;
 class MessageModel;
@@ -57,8 +59,12 @@ class PgpDriver : public QObject, public MessageEncryptor {
     // Runs one command unless another is in progress.
     void exclusively(const std::function<void()>& run);
 
-    // Starts PGP, waits for it, then the OS/2 pause when that option is on.
-    void runPgp(const QString& commandLine, int windowStyle);
+    // Starts PGP, waits for it, then the OS/2 pause when that option is on. Keeps the run's
+    // diagnostics for a report of the command's failure.
+    ChildExit runPgp(const QString& commandLine, int windowStyle);
+    // A failure report of the command, with what PGP said about it.
+    void reportRunFailure(const QString& description, const QString& routine,
+                          const QString& sentence);
     // A file dialog of the commands, proposing the last chosen name and remembering the new
     // one; nullopt when cancelled.
     std::optional<QString> chooseFile(const QString& title, const QString& filter, bool forSaving);
@@ -69,6 +75,11 @@ class PgpDriver : public QObject, public MessageEncryptor {
     void clearSignFile(const QString& file);
     void decryptMessage();
     void decryptFile(const QString& input, const QString& output);
+    // The signature verdict of the last run: a good signature on the status line, a bad or
+    // unverifiable one in a warning box. False when the signature is not good.
+    bool showSignatureVerdict();
+    // A text PGP handed over for the reader's eyes only: shown in its window, then overwritten.
+    void showEyesOnly(QByteArray& plaintext);
     void addKeyRun();
     void deleteKeyRun();
     void insertKeyRun();
@@ -83,6 +94,7 @@ class PgpDriver : public QObject, public MessageEncryptor {
     Clipboard& m_clipboard;
     ChildProcessRunner& m_runner;
     bool m_busy = false;
+    QStringList m_diagnostics;  // of the command's last PGP run
 };
 
 }  // namespace nimbrel

@@ -4,6 +4,7 @@
 #include "core/pgp/PgpKeySelection.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
+#include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
 
 namespace nimbrel {
@@ -53,18 +54,17 @@ bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options
     bool encrypted = false;
     try {
         const QString body = m_message.bodyText();
-        if (!selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::Message)) {
+        const std::optional<QString> keyWords =
+            selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::Message);
+        if (!keyWords) {
             return false;
         }
         stage = 2;
         removeLeftover(files.asc(), false);
         writePrivateTextFile(files.out(), body + CRLF);
-        if (!m_message.isChecked(QStringLiteral("PGPMultiple"))) {
-            m_state.SelectedKeyIds = QLatin1Char('"') + m_state.SelectedKeyIds + QLatin1Char('"');
-        }
         stage = 3;
         runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
-                   commandWord(files.out()) + QLatin1Char(' ') + m_state.SelectedKeyIds,
+                   argumentWord(files.out()) + QLatin1Char(' ') + *keyWords,
                m_state.PgpWindowStyle);
         stage = 4;
         const QStringList armoured = readTextLines(files.asc());
@@ -78,8 +78,8 @@ bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options
         stage = 6;
         removeFile(files.asc());
     } catch (const RuntimeFailure& failure) {
-        reportFailure(m_prompts, failure.description(), QStringLiteral("encrypt"),
-                      encryptStageText(m_state, stage));
+        reportRunFailure(failure.description(), QStringLiteral("encrypt"),
+                         encryptStageText(m_state, stage));
     }
     // PGP's w option wipes the plaintext; when PGP failed or did not, it is wiped here.
     wipeIfPresent(files.out());
@@ -90,16 +90,18 @@ void PgpDriver::encryptFileRun(const QString& userIds, const QString& options,
                                const QString& file) {
     int stage = 1;
     try {
-        if (!selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::File)) {
+        const std::optional<QString> keyWords =
+            selectEncryptionKeys(m_state, m_message, m_dialogs, userIds, EncryptTarget::File);
+        if (!keyWords) {
             return;
         }
         stage = 3;
         runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
-                   commandWord(file) + QLatin1Char(' ') + m_state.SelectedKeyIds,
+                   argumentWord(file) + QLatin1Char(' ') + *keyWords,
                m_state.PgpWindowStyle);
     } catch (const RuntimeFailure& failure) {
-        reportFailure(m_prompts, failure.description(), QStringLiteral("encrypt"),
-                      encryptStageText(m_state, stage));
+        reportRunFailure(failure.description(), QStringLiteral("encrypt"),
+                         encryptStageText(m_state, stage));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/state/AppState.h"
 #include "core/text/TextHelpers.h"
+#include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 
@@ -39,15 +40,18 @@ bool usesDosPgp(const AppState& state) {
 }
 
 QString pgpProgram(const AppState& state) {
-    return commandWord(
+    return argumentWord(
         joinPath(state.PgpPath, usesDosPgp(state) ? state.PifName : QStringLiteral("vpgpqw.exe")));
 }
 
-QString commandWord(const QString& path) {
-    if (path.contains(QLatin1Char(' ')) || path.contains(QLatin1Char('\t'))) {
-        return QLatin1Char('"') + path + QLatin1Char('"');
-    }
-    return path;
+QString ownKeyUserId(const QString& ownKeyId) {
+    const bool quoted = ownKeyId.size() >= 2 && ownKeyId.startsWith(QLatin1Char('"')) &&
+                        ownKeyId.endsWith(QLatin1Char('"'));
+    return quoted ? ownKeyId.mid(1, ownKeyId.size() - 2) : ownKeyId;
+}
+
+QString ownKeyArgument(const QString& ownKeyId) {
+    return ownKeyId.isEmpty() ? ownKeyId : quotedArgument(ownKeyUserId(ownKeyId));
 }
 
 void writePrivateTextFile(const QString& path, const QString& text) {
@@ -113,6 +117,18 @@ void removeLeftover(const QString& path, bool plaintext) {
     } else {
         removeFile(path);
     }
+}
+
+bool wipeLeftoverPlaintext(const AppState& state) noexcept {
+    const PgpTempFiles files(state);
+    bool found = false;
+    for (const QString& path : {files.out(), files.base}) {
+        if (FileExists(path)) {
+            found = true;
+            wipeIfPresent(path);
+        }
+    }
+    return found;
 }
 
 void wipeIfPresent(const QString& path) noexcept {

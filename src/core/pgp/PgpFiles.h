@@ -25,9 +25,12 @@ bool usesDosPgp(const AppState& state);
 // directory.
 QString pgpProgram(const AppState& state);
 
-// A path as one word of a command line. A blank would split it into two arguments, so a path
-// holding one is put in double quotes; other paths stay as they are.
-QString commandWord(const QString& path);
+// The user ID that OwnKeyId holds between its double quotes.
+QString ownKeyUserId(const QString& ownKeyId);
+
+// OwnKeyId as one argument of a command line, quoted so that nothing in the user ID can end
+// the argument ("Me <me@x>" as it is). An empty OwnKeyId stays empty.
+QString ownKeyArgument(const QString& ownKeyId);
 
 // Writes text (UTF-8) into a new or emptied file that only its owner may read, since it holds
 // the plaintext of the message. Throws RuntimeFailure.
@@ -47,6 +50,10 @@ void removeFile(const QString& path);
 // no file to refuse to overwrite and a run that writes nothing is not mistaken for one that
 // did. Plaintext is wiped. Throws RuntimeFailure when the file stays.
 void removeLeftover(const QString& path, bool plaintext);
+
+// Wipes the plaintext an earlier run left behind when the program was ended in the middle of
+// it: T + ".out" and the decrypted T. True when there was any.
+bool wipeLeftoverPlaintext(const AppState& state) noexcept;
 
 // Wipes a plaintext temp file if it is still there; never throws (a file that cannot be
 // overwritten is at least removed).

@@ -1,6 +1,7 @@
 #include "core/pgp/PgpDriver.h"
 
 #include "core/pgp/KeyListReader.h"
+#include "core/pgp/PgpDiagnostics.h"
 #include "core/pgp/PgpFiles.h"
 #include "core/state/AppState.h"
 #include "core/state/EngineDialogs.h"
@@ -26,10 +27,6 @@ const QString FirstRunKeyListNotice = QStringLiteral(
     "Please create that file with a text editor, and paste into it the keys shown in the next "
     "dialog box.");
 
-QString quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 // The key chooser for a key-ring command; false when the user cancelled.
 bool chooseKey(AppState& state, EngineDialogs& dialogs, const QString& firstLine,
                const QString& secondLine) {
@@ -42,8 +39,8 @@ bool chooseKey(AppState& state, EngineDialogs& dialogs, const QString& firstLine
 // The key commands have no report of their own for the user to read, yet a failure must not
 // pass unnoticed.
 void PgpDriver::reportKeyFailure(const QString& description) {
-    reportFailure(m_prompts, description, QStringLiteral("key"),
-                  QStringLiteral("Could not complete this operation."));
+    reportRunFailure(description, QStringLiteral("key"),
+                     QStringLiteral("Could not complete this operation."));
 }
 
 void PgpDriver::RefreshKeyList() {
@@ -66,7 +63,7 @@ void PgpDriver::addKeyRun() {
     const PgpTempFiles files(m_state);
     try {
         writePrivateTextFile(files.out(), m_message.bodyText() + CRLF);
-        runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + commandWord(files.out()),
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + argumentWord(files.out()),
                m_state.PgpWindowStyle);
         removeFile(files.out());
         refreshKeyListRun(false);
@@ -82,8 +79,9 @@ void PgpDriver::deleteKeyRun() {
                        QStringLiteral("from your public ring."))) {
             return;
         }
-        runPgp(pgpProgram(m_state) + QStringLiteral(" -kr ") + quoted(m_state.SelectedKeyIds),
-               MinimisedWindowStyle);
+        runPgp(
+            pgpProgram(m_state) + QStringLiteral(" -kr ") + quotedArgument(m_state.SelectedKeyIds),
+            MinimisedWindowStyle);
         refreshKeyListRun(false);
     } catch (const RuntimeFailure& failure) {
         reportKeyFailure(failure.description());
@@ -99,8 +97,9 @@ void PgpDriver::insertKeyRun() {
             return;
         }
         removeLeftover(files.asc(), false);
-        runPgp(pgpProgram(m_state) + QStringLiteral(" -kxa ") + quoted(m_state.SelectedKeyIds) +
-                   QLatin1Char(' ') + commandWord(files.asc()),
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -kxa ") +
+                   quotedArgument(m_state.SelectedKeyIds) + QLatin1Char(' ') +
+                   argumentWord(files.asc()),
                MinimisedWindowStyle);
         m_clipboard.setText(withLineBreaks(readTextLines(files.asc())));
         // The key block stays on the clipboard for pasting elsewhere.
@@ -121,8 +120,8 @@ void PgpDriver::refreshKeyListRun(bool firstRun) {
     const QString keyList = keyListFilePath(m_state.ProgramDirectory);
     const QString commandInterpreter = qEnvironmentVariable("COMSPEC");
     if (!commandInterpreter.isEmpty()) {
-        m_runner.WaitForChild(commandWord(commandInterpreter) + QStringLiteral(" /C PGP -KV >") +
-                                  commandWord(keyList),
+        m_runner.WaitForChild(argumentWord(commandInterpreter) + QStringLiteral(" /C PGP -KV >") +
+                                  argumentWord(keyList),
                               MinimisedWindowStyle);
         return;
     }
@@ -131,6 +130,7 @@ void PgpDriver::refreshKeyListRun(bool firstRun) {
     const QString fresh = keyList + QStringLiteral(".new");
     const ChildExit exit = m_runner.WaitForChild(pgpProgram(m_state) + QStringLiteral(" -kv"),
                                                  MinimisedWindowStyle, fresh);
+    m_diagnostics = pgpDiagnostics(exit.errorLines);
     if (!exit.succeeded()) {
         QFile::remove(fresh);
         throw RuntimeFailure(QStringLiteral("PGP key listing"));

@@ -1,11 +1,14 @@
 #include "core/pgp/PgpDriver.h"
 
+#include "core/pgp/PgpDiagnostics.h"
 #include "core/pgp/PgpFiles.h"
 #include "core/state/AppState.h"
+#include "core/state/EngineDialogs.h"
 #include "core/state/MessageModel.h"
 #include "core/text/TextHelpers.h"
 #include "platform/ChildProcess.h"
 #include "platform/FailureReport.h"
+#include "platform/Prompts.h"
 
 namespace nimbrel {
 
@@ -27,6 +30,9 @@ QString signStageText(int stage) {
 }
 
 const QString DecryptSentence = QStringLiteral("Could not complete this operation.");
+const QString SignatureWarning = QStringLiteral(
+    "The signature of this message is not good, or cannot be checked.  The message was left as "
+    "it was.");
 
 }  // namespace
 
@@ -39,7 +45,8 @@ void PgpDriver::clearSignMessage() {
         stage = 2;
         // A normal window, so that the pass phrase can be typed.
         runPgp(pgpProgram(m_state) + QStringLiteral(" -sta +clearsig=on ") +
-                   commandWord(files.out()) + QStringLiteral(" -u ") + m_state.OwnKeyId,
+                   argumentWord(files.out()) + QStringLiteral(" -u ") +
+                   ownKeyArgument(m_state.OwnKeyId),
                NormalWindowStyle);
         stage = 3;
         const QStringList signedLines = readTextLines(files.asc());
@@ -49,19 +56,18 @@ void PgpDriver::clearSignMessage() {
         WipeFile(files.out());
         removeFile(files.asc());
     } catch (const RuntimeFailure& failure) {
-        reportFailure(m_prompts, failure.description(), QStringLiteral("sign"),
-                      signStageText(stage));
+        reportRunFailure(failure.description(), QStringLiteral("sign"), signStageText(stage));
     }
     wipeIfPresent(files.out());
 }
 
 void PgpDriver::clearSignFile(const QString& file) {
     try {
-        runPgp(pgpProgram(m_state) + QStringLiteral(" -sta +clearsig=on ") + commandWord(file) +
-                   QStringLiteral(" -u ") + m_state.OwnKeyId,
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -sta +clearsig=on ") + argumentWord(file) +
+                   QStringLiteral(" -u ") + ownKeyArgument(m_state.OwnKeyId),
                NormalWindowStyle);
     } catch (const RuntimeFailure& failure) {
-        reportFailure(m_prompts, failure.description(), QStringLiteral("sign"), signStageText(2));
+        reportRunFailure(failure.description(), QStringLiteral("sign"), signStageText(2));
     }
 }
 
@@ -76,18 +82,24 @@ void PgpDriver::decryptMessage() {
                                   QStringLiteral("-----END PGP MESSAGE-----") + CRLF);
         }
         const QString body = m_message.bodyText();
-        if (body.isEmpty()) {
-            return;
+        if (!body.isEmpty()) {
+            removeLeftover(files.base, true);
+            writePrivateTextFile(files.out(), body + CRLF);
+            ChildExit run =
+                runPgp(pgpProgram(m_state) + QLatin1Char(' ') + argumentWord(files.out()),
+                       NormalWindowStyle);
+            // A message whose signature is not good keeps its text: what PGP wrote is not
+            // what its signer sent. One for the reader's eyes only never enters the body.
+            const bool signatureGood = showSignatureVerdict();
+            if (!run.privateOutput.isEmpty()) {
+                showEyesOnly(run.privateOutput);
+            } else if (signatureGood) {
+                m_message.setBodyText(withLineBreaks(readTextLines(files.base)));
+            }
+            removeFile(files.out());
         }
-        removeLeftover(files.base, true);
-        writePrivateTextFile(files.out(), body + CRLF);
-        runPgp(pgpProgram(m_state) + QLatin1Char(' ') + commandWord(files.out()),
-               NormalWindowStyle);
-        m_message.setBodyText(withLineBreaks(readTextLines(files.base)));
-        removeFile(files.out());
-        WipeFile(files.base);
     } catch (const RuntimeFailure& failure) {
-        reportFailure(m_prompts, failure.description(), QStringLiteral("decrypt"), DecryptSentence);
+        reportRunFailure(failure.description(), QStringLiteral("decrypt"), DecryptSentence);
     }
     wipeIfPresent(files.out());
     wipeIfPresent(files.base);
@@ -95,12 +107,37 @@ void PgpDriver::decryptMessage() {
 
 void PgpDriver::decryptFile(const QString& input, const QString& output) {
     try {
-        runPgp(pgpProgram(m_state) + QLatin1Char(' ') + commandWord(input) +
-                   QStringLiteral(" -o ") + commandWord(output),
-               NormalWindowStyle);
+        ChildExit run = runPgp(pgpProgram(m_state) + QLatin1Char(' ') + argumentWord(input) +
+                                   QStringLiteral(" -o ") + argumentWord(output),
+                               NormalWindowStyle);
+        showSignatureVerdict();
+        if (!run.privateOutput.isEmpty()) {
+            showEyesOnly(run.privateOutput);
+        }
     } catch (const RuntimeFailure& failure) {
-        reportFailure(m_prompts, failure.description(), QStringLiteral("decrypt"), DecryptSentence);
+        reportRunFailure(failure.description(), QStringLiteral("decrypt"), DecryptSentence);
     }
+}
+
+bool PgpDriver::showSignatureVerdict() {
+    const SignatureVerdict verdict = signatureVerdict(m_diagnostics);
+    if (!verdict.warnings.isEmpty()) {
+        m_prompts.messageBox(
+            SignatureWarning + QStringLiteral("\n\n") + verdict.warnings.join(QLatin1Char('\n')),
+            programTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
+        return false;
+    }
+    if (!verdict.goodSigner.isEmpty()) {
+        m_message.setStatusText(QStringLiteral("Good signature from ") + verdict.goodSigner);
+    }
+    return true;
+}
+
+void PgpDriver::showEyesOnly(QByteArray& plaintext) {
+    QString text = QString::fromUtf8(plaintext);
+    plaintext.fill('\0');
+    m_dialogs.showEyesOnly(text);
+    text.fill(QChar(0));
 }
 
 }  // namespace nimbrel

@@ -31,6 +31,9 @@ class EngineDialogs {
     virtual void showMultipleKeys() = 0;
     // PauseDialog, the pause after a PGP run: returns when the user pressed Resume.
     virtual void showOs2Pause() = 0;
+    // EyesOnlyWindow, a decrypted message meant for the reader's eyes only: shown until the
+    // reader closes it, never saved, copied or printed; returns when it has closed.
+    virtual void showEyesOnly(const QString& plaintext) = 0;
 };
 
 }  // namespace nimbrel

@@ -2,6 +2,7 @@
 
 #include "gui/dialogs/AdvancedRemailerOptionsDialog.h"
 #include "gui/dialogs/ChainEditorDialog.h"
+#include "gui/dialogs/EyesOnlyWindow.h"
 #include "gui/dialogs/KeyChooserDialog.h"
 #include "gui/dialogs/MultipleKeysDialog.h"
 #include "gui/dialogs/PauseDialog.h"
@@ -60,6 +61,11 @@ void GuiEngineDialogs::showOs2Pause() {
         m_os2Pause = new PauseDialog(window());
     }
     m_os2Pause->ShowOs2Pause();
+}
+
+void GuiEngineDialogs::showEyesOnly(const QString& plaintext) {
+    EyesOnlyWindow eyesOnly(plaintext, window());
+    eyesOnly.exec();
 }
 
 }  // namespace nimbrel

@@ -30,6 +30,7 @@ class GuiEngineDialogs : public EngineDialogs {
     void showKeyChooserCaptioned(const QString& firstLine, const QString& secondLine) override;
     void showMultipleKeys() override;
     void showOs2Pause() override;
+    void showEyesOnly(const QString& plaintext) override;
 
   private:
     QWidget* window() const;

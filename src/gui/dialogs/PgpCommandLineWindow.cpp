@@ -49,7 +49,7 @@ QString PgpCommandLineWindow::pgpCommandLine() const {
     // "Auto-close PGP" option says: the user wants to read what PGP printed.
     const QString program =
         usesDosPgp(m_state) ? QStringLiteral("nmpgp.pif") : QStringLiteral("vpgpqw.exe");
-    return commandWord(joinPath(m_state.PgpPath, program)) + QLatin1Char(' ') +
+    return argumentWord(joinPath(m_state.PgpPath, program)) + QLatin1Char(' ') +
            m_parameters->text();
 }
 

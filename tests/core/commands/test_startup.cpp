@@ -26,6 +26,7 @@
 #include "tests/support/ScriptedPrompts.h"
 
 using namespace nimbrel;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -116,6 +117,7 @@ class TestStartup : public QObject {
     void addressBookHeaderAndSignatureAreRead();
     void splashWaitKeepsEventsFlowing();
     void smtpLogIsEmptiedAtStart();
+    void leftoverPlaintextIsWiped();
 
   private:
     QString home(const QString& name) const { return joinPath(m_temp->path(), name); }
@@ -496,6 +498,27 @@ void TestStartup::addressBookHeaderAndSignatureAreRead() {
     QVERIFY(m_message->isVisible(QStringLiteral("USENETGate")));
     QVERIFY(!m_message->isVisible(QStringLiteral("USENETXAnon")));
     QVERIFY(!m_message->isVisible(QStringLiteral("UseNetAnonSend")));
+}
+
+void TestStartup::leftoverPlaintextIsWiped() {
+    const QString pgpFolder = home(QStringLiteral("pgp"));
+    writeSettings("[PGP Info]\nKeyID=Start Test\nPGPPath=" + pgpFolder.toLocal8Bit() +
+                  "\nPGPTempFile=left\n[Mailer Info]\nEmailer=Compose\n");
+    // What a program killed in the middle of a run leaves: the message and a decrypted text.
+    writeFile(joinPath(pgpFolder, QStringLiteral("left.out")), "the plaintext\r\n");
+    writeFile(joinPath(pgpFolder, QStringLiteral("left")), "decrypted\n");
+    writeFile(joinPath(pgpFolder, QStringLiteral("left.asc")), "armour is no secret\n");
+    QVERIFY(run());
+    QVERIFY(!QFile::exists(joinPath(pgpFolder, QStringLiteral("left.out"))));
+    QVERIFY(!QFile::exists(joinPath(pgpFolder, QStringLiteral("left"))));
+    QVERIFY(QFile::exists(joinPath(pgpFolder, QStringLiteral("left.asc"))));
+    QCOMPARE(m_message->statusText(),
+             QStringLiteral("Plaintext left by an earlier PGP run was wiped."));
+
+    // Nothing left: nothing said.
+    m_message = std::make_unique<PlainMessage>();
+    QVERIFY(run());
+    QVERIFY(m_message->statusText() != u"Plaintext left by an earlier PGP run was wiped."_s);
 }
 
 void TestStartup::splashWaitKeepsEventsFlowing() {

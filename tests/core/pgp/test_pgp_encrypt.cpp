@@ -30,7 +30,7 @@ class TestPgpEncrypt : public QObject {
     void obscurityDropsAndRestoresArmour();
     void stageFailures_data();
     void stageFailures();
-    void injectedUserIdRunsNothing();
+    void hostileUserIdIsOneArgument();
     void os2PauseFollowsRuns();
     void secondRunWaitsItsTurn();
 };
@@ -117,9 +117,8 @@ void TestPgpEncrypt::fileCommandLines() {
     QCOMPARE(request.fileName, u"last.txt"_s);
     QVERIFY(request.hideReadOnly && request.confirmOverwrite);
     QCOMPARE(f.state.DialogFileName, file);
-    // No quotes are added around a file's user ID, so each word is an argument of its own.
-    QCOMPARE(f.runs(), (QList<QStringList>{{u"nmpgp.pif"_s, options, file, u"Bob"_s, u"Smith"_s,
-                                            u"<bob@example.org>"_s}}));
+    // The user ID is one argument, blanks and all.
+    QCOMPARE(f.runs(), (QList<QStringList>{{u"nmpgp.pif"_s, options, file, Bob}}));
     QCOMPARE(PgpFixture::dearmoured(QString::fromUtf8(f.readFile(f.dir.filePath(u"letter.asc"_s)))
                                         .replace(u"\n"_s, u"\r\n"_s)),
              QByteArray("a letter\n"));
@@ -189,9 +188,8 @@ void TestPgpEncrypt::encryptToSelfQuoting_data() {
     QTest::newRow("message, plain own ID")
         << false << Bob << u"\"Own\""_s << u"\"\"<bob@example.org> \"Own\"\""_s
         << QStringList{u"<bob@example.org>"_s, u"Own"_s};
-    QTest::newRow("file") << true << Bob << own << Bob + u" "_s + own
-                          << QStringList{u"Bob"_s, u"Smith"_s, u"<bob@example.org>"_s,
-                                         u"Own User <own@example.net>"_s};
+    QTest::newRow("file") << true << Bob << own << u"\""_s + Bob + u"\" "_s + own
+                          << QStringList{Bob, u"Own User <own@example.net>"_s};
 }
 
 void TestPgpEncrypt::encryptToSelfQuoting() {
@@ -320,27 +318,38 @@ void TestPgpEncrypt::stageFailures() {
     QVERIFY(!f.driver.busy());
 }
 
-void TestPgpEncrypt::injectedUserIdRunsNothing() {
+void TestPgpEncrypt::hostileUserIdIsOneArgument() {
     PgpFixture f;
-    const QString marker = f.dir.filePath(u"owned"_s);
-    const QString injected = u"x\" ; touch "_s + marker + u" ; \""_s;
+    // A user ID that closes the quotes around it and adds an option of its own.
+    const QString injected = u"Mallory <m@example.org>\" -o "_s +
+                             f.dir.filePath(u"important.conf"_s) + u" \"m@example.org"_s;
     // The text comes from the To: field and is also found in the key list.
     f.writeFile(f.keyList(),
                 standInListing() + "pub  1024/99999999 1996/01/01 " + injected.toUtf8() + "\n");
     f.message.setToText(injected);
     f.message.setBodyText(Body);
     f.driver.encryptCommand();
+    // With "Encrypt to self" the recipient's bracketed part is one argument, the own key another.
+    f.message.setChecked(u"PGPSelf"_s, true);
+    f.message.setBodyText(Body);
+    f.driver.encryptCommand();
+    // A file's user ID is one argument too.
+    f.message.setChecked(u"PGPFile"_s, true);
+    f.prompts.fileAnswers.enqueue(f.writeFile(f.dir.filePath(u"in.txt"_s), "x"));
+    f.driver.encryptCommand();
     // ... and the key chooser hands it to the key-ring commands.
     f.dialogs.answerKeyChooser(injected);
     f.driver.deleteKey();
 
-    QVERIFY(!QFile::exists(marker));
+    QVERIFY(!QFile::exists(f.dir.filePath(u"important.conf"_s)));
     const QList<QStringList> runs = f.runs();
-    QCOMPARE(runs.size(), 3);  // encrypt, delete, the key list after it
-    const QStringList pieces{u"x"_s, u";"_s, u"touch"_s, marker, u";"_s, u""_s};
-    QCOMPARE(runs.at(0).mid(3), pieces);
-    QCOMPARE(runs.at(1).mid(2), pieces);
-    QVERIFY(f.message.bodyText().startsWith(u"-----BEGIN PGP MESSAGE-----"_s));
+    QCOMPARE(runs.size(), 5);  // three encryptions, delete, the key list after it
+    const QString own = u"Own User <own@example.net>"_s;
+    QCOMPARE(runs.at(0).mid(3), QStringList{injected});
+    QCOMPARE(runs.at(1).mid(3),
+             (QStringList{injected.mid(injected.indexOf(u'<')), u"<own@example.net>"_s}));
+    QCOMPARE(runs.at(2).mid(3), (QStringList{injected, own}));
+    QCOMPARE(runs.at(3).mid(1), (QStringList{u"-kr"_s, injected}));
 }
 
 void TestPgpEncrypt::os2PauseFollowsRuns() {
