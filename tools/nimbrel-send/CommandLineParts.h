@@ -51,6 +51,8 @@ class CommandLineDialogs : public EngineDialogs, public StartupDialogs {
     void showKeyChooser() override;
     void showMultipleKeys() override;
     void showOs2Pause() override {}
+    // nimbrel-send only wraps and sends; it never decrypts, so it has no eyes-only text to show.
+    void showEyesOnly(const QString&) override {}
 
     void showSplash() override {}
     void hideSplash() override {}
