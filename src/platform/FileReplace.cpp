@@ -39,7 +39,7 @@ QString replaceFile(const QString& path, QByteArrayView bytes, FileAccess access
     while (written < bytes.size()) {
         const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
         if (n <= 0) {
-            const QString reason = reasonOf(file, "Disk full");
+            QString reason = reasonOf(file, "Disk full");
             file.cancelWriting();
             return reason;
         }
@@ -48,7 +48,7 @@ QString replaceFile(const QString& path, QByteArrayView bytes, FileAccess access
     // Space a file system promises at write time may still be missing when the blocks are
     // allocated; fsync is the last moment to hear of it while the old file is still in place.
     if (::fsync(file.handle()) != 0) {
-        const QString reason = systemReason(errno);
+        QString reason = systemReason(errno);
         file.cancelWriting();
         return reason;
     }

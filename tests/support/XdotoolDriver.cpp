@@ -32,7 +32,7 @@ void XdotoolDriver::type(const QString& text) const {
 QString XdotoolDriver::waitForWindow(const QString& titlePattern, int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     while (true) {
-        const QString found =
+        QString found =
             QString::fromLatin1(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                          QStringLiteral("--name"), titlePattern})
                                     .output.trimmed());

@@ -144,7 +144,7 @@ QString StartupDefault(const SettingKey& key) {
 
 QString ReadSettingOrDefault(const SettingsStore& settings, QLatin1String section,
                              QLatin1String key) {
-    const QString value = settings.ReadSetting(section, key);
+    QString value = settings.ReadSetting(section, key);
     if (!value.isEmpty()) {
         return value;
     }

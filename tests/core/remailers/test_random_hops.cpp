@@ -84,7 +84,7 @@ void TestRandomHops::entryFigures() {
 
 void TestRandomHops::drawsRespectLimitsAndNeighbours() {
     const QStringList candidates = generatedCandidates();
-    const QString fixed = candidates.at(3);
+    const QString& fixed = candidates.at(3);
     QSet<QString> eligible;
     for (int i = 0; i < 30; ++i) {
         if (i < 10 || i >= 20) {
