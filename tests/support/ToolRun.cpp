@@ -43,27 +43,33 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
-QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
-                            QString* error, std::chrono::seconds limit) {
+QString waitForOneWindow(const QProcessEnvironment& display, const QString& titlePattern,
+                         QString* error, std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
-    QString window;
-    while (window.isEmpty()) {
-        window =
+    while (true) {
+        const QString found =
             QString::fromLatin1(runTool(QStringLiteral("xdotool"),
                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                          QStringLiteral("--name"), titlePattern},
                                         display)
                                     .output.trimmed());
-        if (window.isEmpty()) {
-            if (deadline.hasExpired()) {
-                *error = QStringLiteral("no window \"%1\" appeared").arg(titlePattern);
-                return QString();
-            }
-            pauseSeconds(0.05);
+        const bool several = found.contains(QLatin1Char('\n'));
+        if (!found.isEmpty() && !several) {
+            return found;
         }
+        if (deadline.hasExpired()) {
+            *error = several ? QStringLiteral("more than one window \"%1\"").arg(titlePattern)
+                             : QStringLiteral("no window \"%1\" appeared").arg(titlePattern);
+            return QString();
+        }
+        pauseSeconds(0.05);
     }
-    if (window.contains(QLatin1Char('\n'))) {
-        *error = QStringLiteral("more than one window \"%1\"").arg(titlePattern);
+}
+
+QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
+                            QString* error, std::chrono::seconds limit) {
+    const QString window = waitForOneWindow(display, titlePattern, error, limit);
+    if (window.isEmpty()) {
         return QString();
     }
     const ToolRun activated =

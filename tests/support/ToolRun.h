@@ -25,6 +25,11 @@ QByteArray fileBytes(const QString& path);
 bool writeFileBytes(const QString& path, const QByteArray& bytes);
 
 // Waits for the one visible window whose title matches the xdotool pattern on the display of
+// that environment. Its window id, or "" with the reason (none, or several) in *error.
+QString waitForOneWindow(const QProcessEnvironment& display, const QString& titlePattern,
+                         QString* error, std::chrono::milliseconds limit);
+
+// Waits for the one visible window whose title matches the xdotool pattern on the display of
 // that environment and activates it. Its window id, or "" with the reason in *error.
 QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
                             QString* error, std::chrono::seconds limit = std::chrono::seconds(30));

@@ -30,20 +30,9 @@ void XdotoolDriver::type(const QString& text) const {
 }
 
 QString XdotoolDriver::waitForWindow(const QString& titlePattern, int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        QString found =
-            QString::fromLatin1(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), titlePattern})
-                                    .output.trimmed());
-        if (!found.isEmpty() && !found.contains(QLatin1Char('\n'))) {
-            return found;
-        }
-        if (deadline.hasExpired()) {
-            return QString();
-        }
-        pauseSeconds(0.2);
-    }
+    QString ignoredReason;
+    return waitForOneWindow(m_display, titlePattern, &ignoredReason,
+                            std::chrono::milliseconds(timeoutMs));
 }
 
 void XdotoolDriver::waitForPgpRuns(const std::function<void()>& start, const QString& pgpDirectory,
