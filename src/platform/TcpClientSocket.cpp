@@ -54,6 +54,9 @@ void TcpClientSocket::setHostName(const QString& name) {
     if (usesProxy()) {
         return;  // a lookup here would tell the local resolver where the connection goes
     }
+    if (QHostAddress literal; literal.setAddress(name)) {
+        return;  // an address literal ("192.0.2.7", "::1"): nothing to look up
+    }
     // The lookup answers through a callback that may come after this function has given up,
     // so what it touches is shared and the wait is unhooked before it goes out of scope.
     struct Lookup {
@@ -178,6 +181,12 @@ void TcpClientSocket::SendText(const QByteArray& text) {
             QMetaObject::invokeMethod(this, &TcpClientSocket::onBytesWritten, Qt::QueuedConnection);
         }
         throw TcpSocketError(WouldBlock, QStringLiteral("Operation would block"));
+    }
+}
+
+void TcpClientSocket::Flush() {
+    if (m_socket.bytesToWrite() > 0) {
+        m_socket.flush();
     }
 }
 

@@ -58,8 +58,9 @@ class TcpClientSocket : public QObject {
     explicit TcpClientSocket(QObject* parent = nullptr);
     ~TcpClientSocket() override;
 
-    // Setting the name looks it up (the event loop keeps running meanwhile) and throws
-    // TcpSocketError(HostNotFound) when it cannot be resolved. Reading gives the name as set.
+    // Setting a name looks it up (the event loop keeps running meanwhile) and throws
+    // TcpSocketError(HostNotFound) when it cannot be resolved; an address literal needs no
+    // lookup. Reading gives the name as set.
     QString HostName() const { return m_hostName; }
     void setHostName(const QString& name);
 
@@ -102,6 +103,9 @@ class TcpClientSocket : public QObject {
     // Virtual so a test can stand in a socket that fails on demand.
     virtual void SendText(const QByteArray& text);
     qsizetype AcceptedByteCount() const { return m_acceptedByteCount; }
+    // Passes the output held so far to the system now instead of on the event loop's next
+    // round, for a caller that is about to wait for the answer to it.
+    void Flush();
 
     // The address of this end of the open connection.
     QHostAddress LocalAddress() const { return m_socket.localAddress(); }

@@ -89,11 +89,14 @@ void ScriptedSmtpServer::onReadyRead() {
 }
 
 // Answers the complete command lines; switches to data after a reply holding 354.
+// The lines read are dropped from the buffer once at the end: a client that sends everything
+// at once must not have the rest of its bytes moved for every command.
 void ScriptedSmtpServer::processCommands() {
+    qsizetype from = 0;
     for (qsizetype end = m_commandBuffer.indexOf('\n'); end >= 0 && m_client && !m_inData;
-         end = m_commandBuffer.indexOf('\n')) {
-        const QByteArray line = m_commandBuffer.left(end + 1);
-        m_commandBuffer.remove(0, end + 1);
+         end = m_commandBuffer.indexOf('\n', from)) {
+        const QByteArray line = m_commandBuffer.sliced(from, end + 1 - from);
+        from = end + 1;
         const QByteArray verb = line.trimmed().split(' ').value(0).toUpper();
         if (silent) {
             continue;
@@ -110,10 +113,13 @@ void ScriptedSmtpServer::processCommands() {
         }
         if (verb == "DATA" && reply.contains("354")) {
             m_inData = true;
+            m_commandBuffer.remove(0, from);
             m_dataBuffer = std::exchange(m_commandBuffer, QByteArray());
             m_dataScanFrom = 0;
+            return;
         }
     }
+    m_commandBuffer.remove(0, from);
 }
 
 // Looks for the end line; true when it ended the data and commands may follow.
@@ -129,11 +135,15 @@ bool ScriptedSmtpServer::processData() {
                                    sizeof EndLine - 1);
         end = found ? static_cast<const char*>(found) - m_dataBuffer.constData() + 2 : -1;
     }
+    // A server that dies after that much data never reads what came after it, even when the
+    // end line came in the same read.
+    const qsizetype dataBefore = end < 0 ? m_dataBuffer.size() : end;
+    if (cutAfterDataBytes >= 0 && dataBefore >= cutAfterDataBytes) {
+        cut();
+        return false;
+    }
     if (end < 0) {
         m_dataScanFrom = std::max<qsizetype>(0, m_dataBuffer.size() - 4);
-        if (cutAfterDataBytes >= 0 && m_dataBuffer.size() >= cutAfterDataBytes) {
-            cut();
-        }
         return false;
     }
     m_commandBuffer = m_dataBuffer.mid(end + 3);

@@ -1,6 +1,7 @@
 #include "core/mail/MimeText.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 namespace nimbrel {
@@ -22,13 +23,24 @@ bool isAscii(QStringView text) {
     return true;
 }
 
+// Eight bytes at a time, a block of them between tests: a message body is megabytes of text.
 bool isAscii(QByteArrayView bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+    constexpr quint64 HighBits = 0x8080808080808080ULL;
+    constexpr qsizetype Block = 64;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    for (; end - at >= Block; at += Block) {
+        quint64 seen = 0;
+        for (qsizetype i = 0; i < Block; i += 8) {
+            quint64 word = 0;
+            std::memcpy(&word, at + i, sizeof word);
+            seen |= word;
+        }
+        if ((seen & HighBits) != 0) {
             return false;
         }
     }
-    return true;
+    return std::all_of(at, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 QString EncodedWords(const QString& text) {
@@ -91,24 +103,6 @@ QByteArray QuotedPrintable(QByteArrayView body) {
         }
     }
     return out;
-}
-
-bool hasOverlongLine(QByteArrayView bytes) {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    while (at < end) {
-        const void* found = std::memchr(at, '\n', std::size_t(end - at));
-        const char* lineEnd = found ? static_cast<const char*>(found) : end;
-        qsizetype length = lineEnd - at;
-        if (found && length > 0 && lineEnd[-1] == '\r') {
-            --length;
-        }
-        if (length > MaxLineOctets) {
-            return true;
-        }
-        at = lineEnd + 1;
-    }
-    return false;
 }
 
 QString FoldedAtCommas(const QString& line) {

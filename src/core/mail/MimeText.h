@@ -23,9 +23,6 @@ QString EncodedWords(const QString& text);
 // line breaks ("=" at the end) where a line is longer, the line ends kept as they are.
 QByteArray QuotedPrintable(QByteArrayView body);
 
-// Whether any line of the bytes (CRLF-ended) is longer than MaxLineOctets.
-bool hasOverlongLine(QByteArrayView bytes);
-
 // A header line "Name: item, item, ..." folded after commas so that no line of it is longer
 // than 78 characters where a break can be found; a line that fits MaxLineOctets is returned as
 // it is. No line end at the end.

@@ -2,7 +2,6 @@
 
 #include "core/mail/HeaderFields.h"
 #include "core/mail/MimeText.h"
-#include "core/mail/SmtpBody.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
@@ -97,17 +96,16 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
                            QStringLiteral("Address error")};
     }
 
-    mail.text = CrlfText(message.bodyText());
-    mail.textIsAscii = isAscii(QByteArrayView(mail.text));
-    mail.textHasOverlongLine = hasOverlongLine(mail.text);
+    mail.body = CrlfText(message.bodyText());
+    mail.bodyIsAscii = isAscii(QByteArrayView(mail.body.text));
     return mail;
 }
 
 BodyEncoding ChooseBodyEncoding(const OutgoingMail& mail, bool serverTakes8Bit) {
-    if (mail.textHasOverlongLine || (!mail.textIsAscii && !serverTakes8Bit)) {
+    if (mail.body.overlongLine || (!mail.bodyIsAscii && !serverTakes8Bit)) {
         return BodyEncoding::QuotedPrintable;
     }
-    if (!mail.textIsAscii) {
+    if (!mail.bodyIsAscii) {
         return BodyEncoding::EightBit;
     }
     const HeaderBlockFields& h = mail.header;
@@ -117,8 +115,10 @@ BodyEncoding ChooseBodyEncoding(const OutgoingMail& mail, bool serverTakes8Bit) 
 }
 
 QByteArray WireText(const OutgoingMail& mail, BodyEncoding encoding) {
-    return WithLeadingDotsDoubled(
-        encoding == BodyEncoding::QuotedPrintable ? QuotedPrintable(mail.text) : mail.text);
+    if (encoding == BodyEncoding::QuotedPrintable) {
+        return WithLeadingDotsDoubled(QuotedPrintable(mail.body.text));
+    }
+    return WithLeadingDotsDoubled(mail.body.text, mail.body.leadingDots);
 }
 
 }  // namespace nimbrel

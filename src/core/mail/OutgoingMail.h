@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mail/SmtpBody.h"
 #include "core/mail/SmtpHeaderBlock.h"
 
 #include <QByteArray>
@@ -19,9 +20,8 @@ struct OutgoingMail {
     QString sender;          // for "MAIL FROM:<"
     QStringList recipients;  // for "RCPT TO:<": the To, Cc and Bcc rows' addresses, each once
     HeaderBlockFields header;
-    QByteArray text;  // the body as UTF-8 with CRLF line ends, before any transfer encoding
-    bool textIsAscii = true;
-    bool textHasOverlongLine = false;
+    CrlfBody body;  // before any transfer encoding
+    bool bodyIsAscii = true;
 };
 
 // Why a message cannot go out, as a message box shows it.

@@ -1,43 +1,29 @@
 #include "core/mail/SmtpBody.h"
 
+#include "core/mail/MimeText.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace nimbrel {
 
 namespace {
 
-struct LineScan {
-    bool bareLineEnd = false;   // a CR or an LF that is not part of a CRLF
-    qsizetype leadingDots = 0;  // lines that begin with "."
-};
-
-const char* find(const char* from, const char* end, char c) {
-    return static_cast<const char*>(std::memchr(from, c, std::size_t(end - from)));
-}
-
-// Messages normally end every line in CRLF already, so the scan goes line by line with memchr:
-// a line is sound when the only CR before its LF is the one right before it. It stops at the
-// first bare line end, since the text is then rebuilt and scanned again.
-LineScan scanLines(const QByteArray& text) {
-    LineScan scan;
-    const char* const end = text.constData() + text.size();
-    scan.leadingDots = text.startsWith('.') ? 1 : 0;
-    for (const char* lineStart = text.constData();;) {
-        const char* const lineFeed = find(lineStart, end, '\n');
-        const char* const carriageReturn = find(lineStart, lineFeed ? lineFeed : end, '\r');
-        if (!lineFeed) {
-            scan.bareLineEnd = carriageReturn != nullptr;
-            return scan;
+// How often c occurs. Counted in blocks small enough for a one-byte count, which the compiler
+// turns into vector code: std::count's wide counter makes it several times slower.
+qsizetype countOf(QByteArrayView text, char c) {
+    constexpr qsizetype Block = 255;
+    qsizetype total = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (; end - at >= Block; at += Block) {
+        unsigned char inBlock = 0;
+        for (qsizetype i = 0; i < Block; ++i) {
+            inBlock += static_cast<unsigned char>(at[i] == c);
         }
-        if (carriageReturn != lineFeed - 1) {
-            scan.bareLineEnd = true;
-            return scan;
-        }
-        lineStart = lineFeed + 1;
-        if (lineStart < end && *lineStart == '.') {
-            ++scan.leadingDots;
-        }
+        total += inBlock;
     }
+    return total + std::count(at, end, c);
 }
 
 QByteArray withCrlfLineEnds(const QByteArray& text) {
@@ -57,7 +43,58 @@ QByteArray withCrlfLineEnds(const QByteArray& text) {
     return result;
 }
 
-QByteArray withLeadingDotsDoubled(const QByteArray& text, qsizetype leadingDots) {
+}  // namespace
+
+// Messages normally end every line in CRLF already, so the lines are found with memchr, and a
+// CR anywhere else shows in the count of all CRs: a text whose every LF follows a CR has a bare
+// CR exactly when it holds more CRs than LFs.
+LineScan ScanLines(QByteArrayView text) {
+    LineScan scan;
+    qsizetype crlfEnds = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        if (*at == '.') {
+            ++scan.leadingDots;
+        }
+        const char* const lineFeed =
+            static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        const char* const lineEnd = lineFeed ? lineFeed : end;
+        qsizetype length = lineEnd - at;
+        if (lineFeed) {
+            if (length > 0 && lineFeed[-1] == '\r') {
+                ++crlfEnds;
+                --length;
+            } else {
+                scan.bareLineEnd = true;
+            }
+        }
+        scan.overlongLine = scan.overlongLine || length > MaxLineOctets;
+        at = lineFeed ? lineFeed + 1 : end;
+    }
+    if (!scan.bareLineEnd) {
+        scan.bareLineEnd = countOf(text, '\r') != crlfEnds;
+    }
+    return scan;
+}
+
+CrlfBody CrlfText(const QString& body) {
+    CrlfBody result{body.toUtf8()};
+    LineScan scan = ScanLines(result.text);
+    if (scan.bareLineEnd) {
+        result.text = withCrlfLineEnds(result.text);
+        scan = ScanLines(result.text);
+    }
+    result.leadingDots = scan.leadingDots;
+    result.overlongLine = scan.overlongLine;
+    return result;
+}
+
+QByteArray WithLeadingDotsDoubled(const QByteArray& text) {
+    return WithLeadingDotsDoubled(text, ScanLines(text).leadingDots);
+}
+
+QByteArray WithLeadingDotsDoubled(const QByteArray& text, qsizetype leadingDots) {
     if (leadingDots == 0) {
         return text;
     }
@@ -76,22 +113,9 @@ QByteArray withLeadingDotsDoubled(const QByteArray& text, qsizetype leadingDots)
     return result;
 }
 
-}  // namespace
-
-QByteArray CrlfText(const QString& body) {
-    QByteArray text = body.toUtf8();
-    if (scanLines(text).bareLineEnd) {
-        text = withCrlfLineEnds(text);
-    }
-    return text;
-}
-
-QByteArray WithLeadingDotsDoubled(const QByteArray& text) {
-    return withLeadingDotsDoubled(text, scanLines(text).leadingDots);
-}
-
 QByteArray WireBody(const QString& body) {
-    return WithLeadingDotsDoubled(CrlfText(body));
+    const CrlfBody crlf = CrlfText(body);
+    return WithLeadingDotsDoubled(crlf.text, crlf.leadingDots);
 }
 
 QList<QByteArrayView> BodyPieces(const QByteArray& body, qsizetype pieceBytes) {

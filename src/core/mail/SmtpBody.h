@@ -7,14 +7,32 @@
 
 namespace nimbrel {
 
-// The message text as it goes out after "DATA": UTF-8, every line end a CRLF, and every line
-// that begins with "." given one more "." so that no line of the text can end the data early
-// (the server removes it again). Only the copy on the wire changes, never the message.
-QByteArray WireBody(const QString& body);
-// The two steps of WireBody, for a body that is encoded between them: the text as UTF-8 with
-// every line end a CRLF, and the extra "." at the start of each line that begins with one.
-QByteArray CrlfText(const QString& body);
+// What one pass over the lines of a text tells about how it can go out.
+struct LineScan {
+    bool bareLineEnd = false;   // a CR or an LF that is not part of a CRLF
+    qsizetype leadingDots = 0;  // lines that begin with "."
+    bool overlongLine = false;  // a line longer than MaxLineOctets, its CRLF not counted
+};
+LineScan ScanLines(QByteArrayView text);
+
+// The message text as UTF-8 with every line end a CRLF, and what its lines hold, so that
+// choosing the transfer encoding and doubling the dots need no further pass over it.
+struct CrlfBody {
+    QByteArray text;
+    qsizetype leadingDots = 0;
+    bool overlongLine = false;
+};
+CrlfBody CrlfText(const QString& body);
+
+// The extra "." at the start of each line that begins with one, so that no line of the text
+// can end the data early (the server removes it again). The second form takes the count of
+// such lines from a scan already made.
 QByteArray WithLeadingDotsDoubled(const QByteArray& text);
+QByteArray WithLeadingDotsDoubled(const QByteArray& text, qsizetype leadingDots);
+
+// The message text as it goes out after "DATA" without a transfer encoding: both steps above.
+// Only the copy on the wire changes, never the message.
+QByteArray WireBody(const QString& body);
 
 // The body cut for the socket: in one piece when it fits into pieceBytes; otherwise as many
 // full pieces as fit and then the rest, which may be empty. Cut at byte counts, wherever they

@@ -555,6 +555,8 @@ SmtpReply SmtpClient::awaitReply() {
     if (m_replies.isEmpty() && !m_timer1.isActive()) {
         startWatchdog();
     }
+    // What the reply answers goes out now, not one round of the event loop later.
+    m_ipPort1->Flush();
     EventWait wait([this] { return !m_replies.isEmpty() || m_stop.has_value(); });
     wait.wakeOn(m_ipPort1.get(), &TcpClientSocket::TextArrived);
     runWait(wait);

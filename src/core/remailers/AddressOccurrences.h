@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QSet>
-#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -16,11 +15,12 @@ namespace nimbrel {
 // address lengths are looked up.
 class AddressOccurrences {
   public:
-    // Each distinct non-empty address gets an id, 0, 1, ... in first-seen order.
-    explicit AddressOccurrences(const QStringList& addresses);
+    // Each distinct non-empty address gets an id, 0, 1, ... in first-seen order. The index
+    // refers to the addresses' characters, which must outlive it.
+    explicit AddressOccurrences(const QList<QStringView>& addresses);
 
-    // The address's id, or -1 for an empty or unknown address.
-    int id(QStringView address) const;
+    // The id of the i-th address given, or -1 for an empty one.
+    int idAt(qsizetype i) const { return m_givenIds[std::size_t(i)]; }
     int count() const { return int(m_addresses.size()); }
 
     // Appends the id of every address that occurs in text; an id may come more than once.
@@ -30,6 +30,7 @@ class AddressOccurrences {
     bool usedInAddresses(char16_t c) const {
         return c < m_latinChars.size() ? m_latinChars[c] : m_otherChars.contains(c);
     }
+    void findInRun(const char16_t* run, qsizetype runLength, std::vector<int>& found) const;
     // A few bits from the ends and the length of a text, so that most windows that are no
     // address are told apart without hashing them whole.
     static std::size_t signature(const char16_t* text, qsizetype length) {
@@ -41,11 +42,16 @@ class AddressOccurrences {
         const std::size_t bit = signature(text, length);
         return (m_signatures[bit / 64] >> (bit % 64) & 1U) != 0;
     }
+    // The id of the address with these characters, or -1.
+    int lookUp(QStringView text) const;
+    std::size_t firstSlot(QStringView text) const;
 
     static constexpr std::size_t SignatureBits = 1 << 16;
 
-    QStringList m_addresses;               // the distinct addresses, by id
-    QHash<QStringView, int> m_ids;         // views into m_addresses
+    std::vector<QStringView> m_addresses;  // the distinct addresses, by id
+    // An open-addressing hash table of the ids, at most half full; -1 marks a free slot.
+    std::vector<int> m_slots;
+    std::vector<int> m_givenIds;           // the id of each address as given
     std::vector<qsizetype> m_lengths;      // the distinct address lengths, ascending
     std::array<bool, 256> m_latinChars{};  // the Latin-1 characters the addresses use
     std::vector<quint64> m_signatures;     // the signatures of the addresses, one bit each

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace nimbrel {
@@ -58,8 +59,40 @@ struct AddressCapabilities {
     }
 };
 
-bool isWordCharacter(QChar c) {
-    return c.isLetterOrNumber();
+// Letters and digits, by Unicode's table; ASCII, which capability lines are made of, from a
+// table of our own, without a branch for each class of character.
+constexpr std::array<bool, 128> asciiWordCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < table.size(); ++c) {
+        table.at(c) =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    }
+    return table;
+}();
+
+bool isWordCharacter(char16_t c) {
+    return c < asciiWordCharacters.size() ? asciiWordCharacters[c] : QChar(c).isLetterOrNumber();
+}
+
+// For each ASCII character, the options whose keyword begins with it.
+constexpr std::array<OptionMask, 128> keywordsByInitial = [] {
+    std::array<OptionMask, 128> table{};
+    for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
+        table.at(capabilityOptions.at(k).keyword.front().unicode()) |= 1U << k;
+    }
+    return table;
+}();
+
+bool beginsWith(const char16_t* word, qsizetype length, QLatin1String keyword) {
+    if (length < keyword.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        if (word[i] != keyword[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The checked options whose keyword begins a word of the line, in one pass without copies. The
@@ -69,31 +102,49 @@ bool isWordCharacter(QChar c) {
 // "postmaster@...". A keyword begins a longer word too: "cut" in "cutmarks".
 OptionMask lineKeywords(QStringView line, OptionMask required) {
     OptionMask found = 0;
+    const char16_t* const chars = line.utf16();
+    const qsizetype size = line.size();
+    const auto inToken = [&](qsizetype at) { return at < size && chars[at] != u' '; };
+    const auto skipToken = [&](qsizetype at) {
+        const qsizetype blank = line.indexOf(u' ', at);
+        return blank < 0 ? size : blank;
+    };
     qsizetype at = 0;
-    while (at < line.size() && found != required) {
-        while (at < line.size() && line.at(at) == u' ') {
+    while (at < size && found != required) {
+        while (at < size && chars[at] == u' ') {
             ++at;
         }
-        qsizetype end = at;
-        while (end < line.size() && line.at(end) != u' ') {
-            ++end;
+        while (inToken(at) && !isWordCharacter(chars[at])) {
+            ++at;
         }
-        QStringView word = line.sliced(at, end - at);
-        at = end;
-        while (!word.isEmpty() && !isWordCharacter(word.front())) {
-            word = word.sliced(1);
+        if (!inToken(at)) {
+            continue;  // a token without letters or digits
         }
-        while (!word.isEmpty() && !isWordCharacter(word.back())) {
-            word.chop(1);
+        // The keywords still wanted that the word begins with; a token with none is passed
+        // over unread. A keyword is all letters, so a match lies within the word.
+        const OptionMask candidates =
+            (chars[at] < keywordsByInitial.size() ? keywordsByInitial[chars[at]] : 0) & required &
+            ~found;
+        OptionMask matched = 0;
+        for (OptionMask left = candidates; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            if (beginsWith(chars + at, size - at, capabilityOptions.at(std::size_t(k)).keyword)) {
+                matched |= 1U << k;
+            }
         }
-        if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isWordCharacter)) {
+        if (matched == 0) {
+            at = skipToken(at);
             continue;
         }
-        for (std::size_t k = 0; k < capabilityOptions.size(); ++k) {
-            if ((required & ~found & (1U << k)) != 0 &&
-                word.startsWith(capabilityOptions.at(k).keyword)) {
-                found |= 1U << k;
-            }
+        while (inToken(at) && isWordCharacter(chars[at])) {
+            ++at;
+        }
+        bool oneWord = true;  // nothing but punctuation after the word
+        for (; inToken(at); ++at) {
+            oneWord = oneWord && !isWordCharacter(chars[at]);
+        }
+        if (oneWord) {
+            found |= matched;
         }
     }
     return found;
@@ -138,15 +189,16 @@ void FilterRemailerList(MessageModel& message, const AppState& state) {
     }
 
     const OptionMask required = checkedOptions(message, state);
-    QStringList addresses;
+    // The entries' first words, as views: the index refers to them while it is used here.
+    QList<QStringView> addresses;
     addresses.reserve(state.List1.size());
     for (const QString& entry : state.List1) {
-        addresses.append(FirstWord(entry));
+        addresses.append(FirstWord(QStringView(entry)));
     }
     const AddressOccurrences index(addresses);
     const AddressCapabilities found = collectCapabilities(state, index, required);
     for (qsizetype i = 0; i < state.List1.size(); ++i) {
-        if (found.offersAll(index.id(addresses.at(i)), required)) {
+        if (found.offersAll(index.idAt(i), required)) {
             message.addSelectorItem(state.List1.at(i));
         }
     }

@@ -23,9 +23,14 @@ void writeBlockAt(QFile& file, qint64 pos, const QByteArray& block) {
 
 }  // namespace
 
-QString FirstWord(const QString& text) {
+QStringView FirstWord(QStringView text) {
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    return blank < 0 ? text : text.left(blank);
+    return blank < 0 ? text : text.first(blank);
+}
+
+QString FirstWord(const QString& text) {
+    const QStringView word = FirstWord(QStringView(text));
+    return word.size() == text.size() ? text : word.toString();
 }
 
 QString FirstToken(QString& text, const QString& delimiter) {

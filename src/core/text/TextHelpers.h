@@ -8,6 +8,7 @@ namespace nimbrel {
 
 // The characters before the first blank; the whole text when it holds none.
 QString FirstWord(const QString& text);
+QStringView FirstWord(QStringView text);
 
 // Removes the trailing blanks of text (the caller's variable too), then returns the part before
 // the first delimiter, or all of it when the delimiter does not occur.

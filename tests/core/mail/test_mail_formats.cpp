@@ -1,6 +1,7 @@
 #include "core/mail/AddressList.h"
 #include "core/mail/MimeText.h"
 #include "core/mail/SmtpAddressLiteral.h"
+#include "core/mail/SmtpBody.h"
 #include "core/mail/SmtpReplies.h"
 
 #include <QtTest>
@@ -116,7 +117,7 @@ void TestMailFormats::quotedPrintable() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, encoded);
     QCOMPARE(QuotedPrintable(text), encoded);
-    QVERIFY(!hasOverlongLine(QuotedPrintable(text + QByteArray(5000, 'z'))));
+    QVERIFY(!ScanLines(QuotedPrintable(text + QByteArray(5000, 'z'))).overlongLine);
 }
 
 void TestMailFormats::longAddressLinesAreFolded() {

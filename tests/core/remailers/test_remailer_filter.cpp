@@ -35,10 +35,11 @@ const std::array<QLatin1String, 8> keywords = {
     QLatin1String("cut"),   QLatin1String("latent"), QLatin1String("hash"),  QLatin1String("post")};
 
 // Remailer lists whose addresses overlap: one is often part of another ("a@x.ex" in
-// "ba@x.ex" and "a@x.exa"), some entries are empty, start with a blank or are one character, some
-// repeat, and the
-// capability lines hold addresses inside other text, keywords, and characters no address uses.
-AppState generatedStores(quint32 seed) {
+// "ba@x.ex" and "a@x.exa"), some entries are empty, start with a blank or, unless
+// longAddressesOnly, are one character, some repeat, and the capability lines hold addresses
+// inside other text, keywords alone, inside punctuation, joined to other words and to letters
+// outside ASCII, and characters no address uses.
+AppState generatedStores(quint32 seed, bool longAddressesOnly) {
     QRandomGenerator random(seed);
     const auto pick = [&random](const QStringList& from) {
         return from.at(random.bounded(int(from.size())));
@@ -58,7 +59,7 @@ AppState generatedStores(quint32 seed) {
             state.List1.append(QString());
         } else if (kind == 1) {
             state.List1.append(QStringLiteral("  1:00:00 99.0%"));
-        } else if (kind == 2) {
+        } else if (kind == 2 && !longAddressesOnly) {
             state.List1.append(entry("z"));  // one character, found inside the filler
         } else {
             state.List1.append(entry(qPrintable(pick(addresses))));
@@ -71,7 +72,14 @@ AppState generatedStores(quint32 seed) {
                              QStringLiteral("$remailer{\"x\"} = \""),
                              QStringLiteral("\u20ac"),
                              QStringLiteral("cutmarks"),
-                             QStringLiteral("CPUNK")};
+                             QStringLiteral("CPUNK"),
+                             QStringLiteral(" (post) "),
+                             QStringLiteral(" cut,pgp "),
+                             QStringLiteral(" \u00e9cpunk "),
+                             QStringLiteral(" hash\u00e9 "),
+                             QStringLiteral(" 1latent "),
+                             QStringLiteral(" eric\"; "),
+                             QStringLiteral("@")};
     for (int i = 0; i < 80; ++i) {
         QString line;
         for (int piece = random.bounded(1, 9); piece > 0; --piece) {
@@ -285,10 +293,11 @@ class TestRemailerFilter : public QObject {
 
     // The selector offers exactly what looking for every entry in every line offers, for every
     // combination of options, over lists made to trip an index: overlapping addresses, empty
-    // ones, repeats, and characters outside Latin-1.
+    // ones, repeats, characters outside Latin-1, and lists whose shortest address is long
+    // enough for the search to pass over short runs unread.
     void sameAsTheLineByLineSearch() {
-        for (quint32 seed = 1; seed <= 12; ++seed) {
-            const AppState stores = generatedStores(seed);
+        for (quint32 seed = 1; seed <= 24; ++seed) {
+            const AppState stores = generatedStores(seed, seed > 12);
             for (unsigned checked = 0; checked < 256; ++checked) {
                 PlainMessage message;
                 for (int k = 0; k < int(optionItems.size()); ++k) {
