@@ -63,9 +63,8 @@ struct AddressCapabilities {
 // table of our own, without a branch for each class of character.
 constexpr std::array<bool, 128> asciiWordCharacters = [] {
     std::array<bool, 128> table{};
-    for (char16_t c = 0; c < table.size(); ++c) {
-        table.at(c) =
-            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table.at(c) = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
     return table;
 }();
