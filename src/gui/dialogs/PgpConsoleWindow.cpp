@@ -120,7 +120,10 @@ void PgpConsoleWindow::runStarted(const QString& commandLine, int windowStyle, C
     if (windowStyle == MinimisedWindowStyle) {
         // Out of the way, without the focus; a window the user is reading stays as it is.
         if (!isVisible()) {
+            setAttribute(Qt::WA_ShowWithoutActivating, true);
+            m_minimisedStart = true;
             showMinimized();
+            setAttribute(Qt::WA_ShowWithoutActivating, false);
         }
     } else {
         bringForward();
@@ -163,6 +166,20 @@ void PgpConsoleWindow::runEnded(const ChildExit& exit) {
     } else if (after.raise) {
         bringForward();
     }
+}
+
+void PgpConsoleWindow::changeEvent(QEvent* event) {
+    // Some window managers map a window that asks to start minimised as a normal one; it is
+    // minimised again once it is there.
+    if (event->type() == QEvent::WindowStateChange && m_minimisedStart && !isMinimized()) {
+        m_minimisedStart = false;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) {
+                showMinimized();
+            }
+        });
+    }
+    QWidget::changeEvent(event);
 }
 
 void PgpConsoleWindow::closeEvent(QCloseEvent* event) {
@@ -243,6 +260,7 @@ void PgpConsoleWindow::answerQuestion() {
 }
 
 void PgpConsoleWindow::bringForward() {
+    m_minimisedStart = false;
     showNormal();
     raise();
     activateWindow();
@@ -254,11 +272,14 @@ void PgpConsoleWindow::bringForward() {
 void PgpConsoleWindow::followModalWindow() {
     // A window is not blocked by a modal window it stands above.
     QWidget* modal = QApplication::activeModalWidget();
-    if (!windowHandle()) {
+    QWindow* above = modal != nullptr && modal != this ? modal->windowHandle() : nullptr;
+    if (above == nullptr && windowHandle() == nullptr) {
+        return;
+    }
+    if (windowHandle() == nullptr) {
         create();
     }
-    windowHandle()->setTransientParent(modal != nullptr && modal != this ? modal->windowHandle()
-                                                                         : nullptr);
+    windowHandle()->setTransientParent(above);
 }
 
 }  // namespace nimbrel

@@ -37,6 +37,7 @@ class PgpConsoleWindow : public QWidget, public ProcessConsole {
     void runEnded(const ChildExit& exit) override;
 
   protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,6 +62,7 @@ class PgpConsoleWindow : public QWidget, public ProcessConsole {
     QPointer<QWidget> m_activeBefore;  // the window that had the focus when the run began
     QTimer m_questionTimer;
     bool m_closedDuringRun = false;
+    bool m_minimisedStart = false;  // shown minimised, and not yet seen so by the window manager
 };
 
 }  // namespace nimbrel
