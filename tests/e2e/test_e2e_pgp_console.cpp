@@ -19,6 +19,8 @@ namespace {
 const QString OwnUserId = u"Sam Sender <sam@e2e.example>"_s;
 const QString RemailerUserId = u"Bravo Remailer <mix@bravo.e2e.example>"_s;
 const QString RemailerAddress = u"mix@bravo.e2e.example"_s;
+// A public key that the PGP command line removes.
+const QString CarolUserId = u"Carol Clark <carol@e2e.example>"_s;
 // Listed in PUBKEYS.OUT, but no key ring holds its key: encryption to it fails in GnuPG.
 const QString GhostAddress = u"ghost@nowhere.e2e.example"_s;
 const QString TempFileBase = u"nimbrel"_s;
@@ -36,6 +38,7 @@ class TestE2ePgpConsole : public QObject {
     void cleanup();
     void failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunCloses();
     void minimisedRunStaysDownUntilARunFails();
+    void commandLineRunsInTheConsoleAndTakesAnswers();
 
   private:
     void prepareHome(const QString& pgpOptions);
@@ -68,6 +71,9 @@ void TestE2ePgpConsole::initTestCase() {
     QVERIFY(m_root.isValid() && m_keys.isValid());
     QVERIFY(!m_keys.makeKey(OwnUserId, u"future-default"_s).isEmpty());
     QVERIFY(!m_keys.makeKey(RemailerUserId, u"future-default"_s).isEmpty());
+    const QString carol = m_keys.makeKey(CarolUserId, u"future-default"_s);
+    QVERIFY(!carol.isEmpty());
+    QCOMPARE(m_keys.gpg({u"--yes"_s, u"--delete-secret-keys"_s, carol}), 0);
     m_xvfb = std::make_unique<XvfbServer>(true);
     QVERIFY2(m_xvfb->error().isEmpty(), qPrintable(m_xvfb->error()));
     m_driver = std::make_unique<XdotoolDriver>(m_xvfb->environment());
@@ -252,6 +258,57 @@ void TestE2ePgpConsole::minimisedRunStaysDownUntilARunFails() {
     QTRY_COMPARE_WITH_TIMEOUT(windowState(console), u"Normal"_s, 5000);
     const QString transcript = consoleTranscript(console);
     QVERIFY2(transcript.contains(u"nmpgp.pif -ka"_s), qPrintable(transcript));
+    endProgram();
+}
+
+// Help > About, a click on the version line: the PGP command line, whose runs show in the
+// console beside that modal window; PGP's question is answered in the console's input line.
+void TestE2ePgpConsole::commandLineRunsInTheConsoleAndTakesAnswers() {
+    prepareHome(QString());
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    m_driver->press({u"alt+h"_s, u"a"_s});
+    const QString about = m_driver->waitForWindow(u"^About Nimbrel$"_s, 10000);
+    QVERIFY(!about.isEmpty());
+    m_driver->xdotool({u"mousemove"_s, u"--window"_s, about, u"60"_s, u"20"_s});
+    m_driver->xdotool({u"click"_s, u"1"_s});
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^PGP Command Line$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->type(u"-kv"_s);
+    m_driver->press({u"Return"_s});
+    const QString console = m_driver->waitForWindow(ConsoleTitle, 20000);
+    QVERIFY2(!console.isEmpty(), "Run PGP showed no console");
+    QTRY_VERIFY2_WITH_TIMEOUT(consoleTranscript(console).contains(CarolUserId),
+                              "the console did not show the key listing", 20000);
+
+    // -kr asks before it removes; "y" typed into the console's input line answers it.
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^PGP Command Line$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"ctrl+a"_s});
+    m_driver->type(u"-kr carol@e2e.example"_s);
+    m_driver->press({u"Return"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(consoleTranscript(console).contains(u"(y/N)? "_s),
+                              "PGP asked nothing in the console", 20000);
+    QVERIFY(m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, console}).exitCode == 0);
+    // Alt+I: the input line, by its caption's access key.
+    m_driver->press({u"alt+i"_s});
+    m_driver->type(u"y"_s);
+    m_driver->press({u"Return"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_keys.gpg({u"--list-keys"_s, u"carol@e2e.example"_s}) != 0,
+                              "the key was not removed", 20000);
+    QVERIFY(consoleTranscript(console).contains(u"(y/N)? y"_s));
+
+    // Closing the dialogs, then the program.
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^PGP Command Line$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"Escape"_s});
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^About Nimbrel$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"Escape"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!visible(u"^About Nimbrel$"_s), 10000);
     endProgram();
 }
 
