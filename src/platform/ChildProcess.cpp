@@ -1,6 +1,6 @@
 #include "platform/ChildProcess.h"
 
-#include "platform/ChildRunTexts.h"
+#include "platform/ChildRunParts.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/PrivateChannel.h"
@@ -107,14 +107,7 @@ void stopChild(QProcess& process) {
 ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int windowStyle,
                                                  const QString& outputFile) {
     Q_UNUSED(windowStyle);  // no window to show or minimise for a headless child
-    QStringList arguments = splitCommandLine(commandLine);
-    if (arguments.isEmpty() || arguments.first().isEmpty()) {
-        throw RuntimeFailure(QStringLiteral("Invalid procedure call or argument"));
-    }
-    const QString program = arguments.takeFirst();
-    if (programEnding()) {
-        throw RuntimeFailure(programEndingDescription());
-    }
+    const auto [program, arguments] = commandWords(commandLine);
 
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());

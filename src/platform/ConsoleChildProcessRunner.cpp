@@ -1,6 +1,6 @@
 #include "platform/ConsoleChildProcessRunner.h"
 
-#include "platform/ChildRunTexts.h"
+#include "platform/ChildRunParts.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/PrivateChannel.h"
@@ -45,14 +45,7 @@ class ConsoleScope {
 
 ChildExit ConsoleChildProcessRunner::WaitForChild(const QString& commandLine, int windowStyle,
                                                   const QString& outputFile) {
-    QStringList arguments = splitCommandLine(commandLine);
-    if (arguments.isEmpty() || arguments.first().isEmpty()) {
-        throw RuntimeFailure(QStringLiteral("Invalid procedure call or argument"));
-    }
-    const QString program = arguments.takeFirst();
-    if (programEnding()) {
-        throw RuntimeFailure(programEndingDescription());
-    }
+    const auto [program, arguments] = commandWords(commandLine);
 
     PrivateChannel privateChannel;
     TerminalProcess::Options options;

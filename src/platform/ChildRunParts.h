@@ -6,7 +6,17 @@
 
 namespace nimbrel {
 
-// What the child process runners keep of a run for the reports that follow it.
+// What the child process runners share: how a command line is taken apart, and what they keep
+// of a run for the reports that follow it.
+
+// The program and the arguments of a command line (split by splitCommandLine). Throws
+// RuntimeFailure when there is no program, and when the program is ending: no child is started
+// then.
+struct CommandWords {
+    QString program;
+    QStringList arguments;
+};
+CommandWords commandWords(const QString& commandLine);
 
 // The end of what a child printed: enough for the last messages of a run, however much it
 // printed before them.

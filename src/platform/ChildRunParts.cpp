@@ -1,4 +1,8 @@
-#include "platform/ChildRunTexts.h"
+#include "platform/ChildRunParts.h"
+
+#include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
+#include "platform/FailureReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +17,19 @@ constexpr qsizetype KeptBytes = 4096;
 constexpr qsizetype KeptLines = 8;
 
 }  // namespace
+
+CommandWords commandWords(const QString& commandLine) {
+    CommandWords words;
+    words.arguments = splitCommandLine(commandLine);
+    if (words.arguments.isEmpty() || words.arguments.first().isEmpty()) {
+        throw RuntimeFailure(QStringLiteral("Invalid procedure call or argument"));
+    }
+    words.program = words.arguments.takeFirst();
+    if (programEnding()) {
+        throw RuntimeFailure(programEndingDescription());
+    }
+    return words;
+}
 
 void OutputTail::append(const QByteArray& bytes) {
     m_bytes += bytes;
