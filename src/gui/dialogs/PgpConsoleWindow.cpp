@@ -252,7 +252,10 @@ void PgpConsoleWindow::updateInputLine() {
 }
 
 void PgpConsoleWindow::answerQuestion() {
-    if (m_run == nullptr || m_text.currentLine().isEmpty()) {
+    // A user already in this window keeps the focus where it is (a Ctrl+C meant to copy must
+    // not reach PGP as an interrupt).
+    if (m_run == nullptr || m_text.currentLine().isEmpty() ||
+        (isActiveWindow() && !isMinimized())) {
         return;
     }
     updateInputLine();
