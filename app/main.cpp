@@ -27,6 +27,7 @@
 #include "core/web/WebPages.h"
 #include "gui/dialogs/GuiEngineDialogs.h"
 #include "gui/dialogs/PgpCommandLineWindow.h"
+#include "gui/dialogs/PgpConsoleWindow.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/mainwindow/StartupWindows.h"
 #include "gui/mainwindow/WebMenu.h"
@@ -36,7 +37,7 @@
 #include "gui/qt/QtHelpViewer.h"
 #include "gui/qt/QtPrompts.h"
 #include "platform/BundledPgp.h"
-#include "platform/ChildProcess.h"
+#include "platform/ConsoleChildProcessRunner.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
     engineDialogs.attachWindow(mainWindow, mainWindow);
     prompts.setParent(&mainWindow);
 
-    SystemChildProcessRunner children;
+    // Every PGP run shows in the console, in the place of PGP's own terminal window.
+    PgpConsoleWindow pgpConsole;
+    ConsoleChildProcessRunner children(pgpConsole);
     PgpDriver pgp(state, mainWindow, engineDialogs, prompts, clipboard, children);
     X11WindowSystem windows;
     MenuSettings menuSettings(state, mainWindow, settings, prompts);

@@ -68,6 +68,8 @@ def write_settings(home):
         "ViaCrypt=false",
         f"KeyID={DEMO_USER}",
         "PGPTempFile=nimbrel",
+        # "Auto-close PGP": the PGP console closes after each run that went well.
+        "PGPClose=true",
         "[Mailer Info]",
         "Emailer=Compose: (no subject)",
         "Header1=To:",

@@ -1,23 +1,17 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/ChildRunParts.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
+#include "platform/PrivateChannel.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
-#include <QSocketNotifier>
-#include <cerrno>
-#include <cstring>
-#include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace nimbrel {
 
@@ -97,100 +91,6 @@ QString argumentWord(const QString& text) {
 
 namespace {
 
-// Enough for the last messages of a run, however much it printed before them.
-constexpr qsizetype KeptErrorBytes = 4096;
-constexpr qsizetype KeptErrorLines = 8;
-
-QStringList lastLines(const QByteArray& output) {
-    QStringList lines;
-    for (QByteArray line : output.split('\n')) {
-        if (line.endsWith('\r')) {
-            line.chop(1);
-        }
-        if (!line.trimmed().isEmpty()) {
-            lines.append(QString::fromLocal8Bit(line));
-        }
-    }
-    return lines.mid(std::max<qsizetype>(0, lines.size() - KeptErrorLines));
-}
-
-constexpr int PrivateChannelFd = 3;
-
-// The pipe of a child's private channel: the child writes into it as descriptor 3, this program
-// reads it while it waits.
-class PrivateChannel {
-  public:
-    PrivateChannel() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) == 0) {
-            m_read = ends[0];
-            m_write = ends[1];
-        }
-    }
-    ~PrivateChannel() {
-        closeWriteEnd();
-        if (m_read >= 0) {
-            ::close(m_read);
-        }
-    }
-    PrivateChannel(const PrivateChannel&) = delete;
-    PrivateChannel& operator=(const PrivateChannel&) = delete;
-
-    bool isOpen() const { return m_read >= 0; }
-    int readEnd() const { return m_read; }
-
-    // In the child, between fork and exec: the write end as descriptor 3, kept across exec.
-    void becomeChildDescriptor() const {
-        if (m_write == PrivateChannelFd) {
-            ::fcntl(m_write, F_SETFD, 0);
-        } else if (m_write >= 0) {
-            ::dup2(m_write, PrivateChannelFd);
-        }
-    }
-    void closeWriteEnd() {
-        if (m_write >= 0) {
-            ::close(m_write);
-            m_write = -1;
-        }
-    }
-    // Reads what is there without waiting; false once the child has closed its end.
-    bool drainInto(QByteArray& buffer) const {
-        char chunk[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_read, chunk, sizeof chunk);
-            if (n > 0) {
-                buffer.append(chunk, n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                std::memset(chunk, 0, sizeof chunk);
-                return n < 0 && errno == EAGAIN;
-            }
-        }
-    }
-
-  private:
-    int m_read = -1;
-    int m_write = -1;
-};
-
-// The description of a failed start, in the words the error boxes use.
-QString startFailureDescription(const QString& program, const QString& outputFile) {
-    const QString found =
-        program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
-    const QFileInfo info(found);
-    if (found.isEmpty() || !info.exists()) {
-        return QStringLiteral("File not found");
-    }
-    if (!info.isFile() || !info.isExecutable()) {
-        return QStringLiteral("Permission denied");
-    }
-    if (!outputFile.isEmpty() && !QFileInfo(outputFile).absoluteDir().exists()) {
-        return QStringLiteral("Path not found");
-    }
-    return QStringLiteral("Path/File access");
-}
-
 // The program is ending while the child runs: it is asked to stop, and made to when it does
 // not, so that nothing is left running and the caller can clean up the child's files.
 void stopChild(QProcess& process) {
@@ -202,26 +102,15 @@ void stopChild(QProcess& process) {
     }
 }
 
-const QString ProgramEndingDescription = QStringLiteral("Program ending");
-
 }  // namespace
 
 ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int windowStyle,
                                                  const QString& outputFile) {
     Q_UNUSED(windowStyle);  // no window to show or minimise for a headless child
-    QStringList arguments = splitCommandLine(commandLine);
-    if (arguments.isEmpty() || arguments.first().isEmpty()) {
-        throw RuntimeFailure(QStringLiteral("Invalid procedure call or argument"));
-    }
-    const QString program = arguments.takeFirst();
-    if (programEnding()) {
-        throw RuntimeFailure(ProgramEndingDescription);
-    }
+    const auto [program, arguments] = commandWords(commandLine);
 
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(outputFile.isEmpty() ? QProcess::ForwardedOutputChannel
-                                                       : QProcess::SeparateChannels);
     if (!outputFile.isEmpty()) {
         // What a child lists (the key ring's user IDs) is the user's own business: the file is
         // made the owner's alone before the child writes into it.
@@ -231,36 +120,31 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
             output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         process.setStandardOutputFile(outputFile, QIODevice::Truncate);
+    } else {
+        process.setStandardOutputFile(QProcess::nullDevice());
     }
     PrivateChannel privateChannel;
-    QByteArray privateOutput;
-    std::optional<QSocketNotifier> privateReader;
     if (privateChannel.isOpen()) {
-        ::fcntl(privateChannel.readEnd(), F_SETFL, O_NONBLOCK);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QLatin1String(PrivateChannelVariable),
                            QString::number(PrivateChannelFd));
         process.setProcessEnvironment(environment);
-        process.setChildProcessModifier(
-            [&privateChannel] { privateChannel.becomeChildDescriptor(); });
-        // Read as it comes, so that a long text does not fill the pipe and stop the child.
-        privateReader.emplace(privateChannel.readEnd(), QSocketNotifier::Read);
-        QObject::connect(&*privateReader, &QSocketNotifier::activated,
-                         [&privateChannel, &privateOutput, &privateReader] {
-                             if (!privateChannel.drainInto(privateOutput)) {
-                                 privateReader->setEnabled(false);
-                             }
-                         });
     }
+    // The whole transcript goes to standard error: this program's standard output may carry
+    // its own result (a message written for a pipe).
+    const bool transcriptOnErrors = outputFile.isEmpty();
+    process.setChildProcessModifier([&privateChannel, transcriptOnErrors] {
+        if (transcriptOnErrors) {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        }
+        privateChannel.becomeChildDescriptor();
+    });
     // The child's messages still reach this program's standard error as they come.
-    QByteArray errorOutput;
-    QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &errorOutput] {
+    OutputTail transcript;
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &transcript] {
         const QByteArray chunk = process.readAllStandardError();
         std::fwrite(chunk.constData(), 1, static_cast<size_t>(chunk.size()), stderr);
-        errorOutput += chunk;
-        if (errorOutput.size() > KeptErrorBytes) {
-            errorOutput.remove(0, errorOutput.size() - KeptErrorBytes);
-        }
+        transcript.append(chunk);
     });
 
     bool ended = false;
@@ -276,10 +160,10 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
     wait.wakeOn(&process, &QProcess::finished);
     wait.wakeOn(&process, &QProcess::errorOccurred);
     process.start(program, arguments, QIODevice::ReadOnly);
-    privateChannel.closeWriteEnd();
+    privateChannel.startReading();
     if (!wait.run()) {
         stopChild(process);
-        throw RuntimeFailure(ProgramEndingDescription);
+        throw RuntimeFailure(programEndingDescription());
     }
 
     if (failedToStart) {
@@ -288,12 +172,11 @@ ChildExit SystemChildProcessRunner::WaitForChild(const QString& commandLine, int
     ChildExit exit;
     exit.crashed = process.exitStatus() == QProcess::CrashExit;
     exit.exitCode = process.exitCode();
-    errorOutput += process.readAllStandardError();
-    exit.errorLines = lastLines(errorOutput);
-    if (privateChannel.isOpen()) {
-        privateChannel.drainInto(privateOutput);
-    }
-    exit.privateOutput = std::move(privateOutput);
+    const QByteArray rest = process.readAllStandardError();
+    std::fwrite(rest.constData(), 1, static_cast<size_t>(rest.size()), stderr);
+    transcript.append(rest);
+    exit.errorLines = transcript.lastLines();
+    exit.privateOutput = privateChannel.takeOutput();
     return exit;
 }
 

@@ -34,8 +34,8 @@ QString argumentWord(const QString& text);
 struct ChildExit {
     int exitCode = 0;
     bool crashed = false;
-    // The last lines the child wrote on its standard error, for a report that tells why it
-    // failed.
+    // The last lines the child printed (on its standard error, or on its terminal), for a
+    // report that tells why it failed.
     QStringList errorLines;
     // What the child wrote on its private channel (see PrivateChannelVariable). The caller
     // overwrites it when done, as it may hold a plaintext.
@@ -43,7 +43,7 @@ struct ChildExit {
     bool succeeded() const { return !crashed && exitCode == 0; }
 };
 
-// Every child started by SystemChildProcessRunner finds in this environment variable the number
+// Every child started by a ChildProcessRunner finds in this environment variable the number
 // of a file descriptor open for writing: a pipe to this program, for a text that must reach it
 // without passing through a file or a terminal (a message for the reader's eyes only).
 inline constexpr char PrivateChannelVariable[] = "NIMBREL_PRIVATE_FD";
@@ -60,10 +60,10 @@ class ChildProcessRunner {
                                    const QString& outputFile = QString()) = 0;
 };
 
-// Runs real programs. The child reads an empty standard input (a program that asks a question
-// on it gets end-of-file instead of waiting forever); its messages go to this program's
-// standard error and, unless redirected, standard output. The last lines of its standard error
-// are kept as well.
+// Runs real programs without a window (the command-line tools). The child reads an empty
+// standard input (a program that asks a question on it gets end-of-file instead of waiting
+// forever); everything it prints goes to this program's standard error, its standard output
+// too unless that is redirected, and the last lines are kept as well.
 class SystemChildProcessRunner : public ChildProcessRunner {
   public:
     ChildExit WaitForChild(const QString& commandLine, int windowStyle,

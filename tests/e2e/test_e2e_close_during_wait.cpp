@@ -156,6 +156,11 @@ void TestE2eCloseDuringWait::closingEndsTheProgram() {
         press({u"alt+p"_s, u"c"_s});
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile), "PGP was not started", 20000);
         QVERIFY(QFile::exists(plaintext));
+        // The run's PGP console has the focus; the window to close is the main window.
+        QString error;
+        QVERIFY2(
+            !activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+            qPrintable(error));
     } else {
         // The To: field has the focus; Ctrl+S sends.
         press({u"r"_s, u"at"_s, u"x"_s, u"period"_s, u"e"_s, u"ctrl+s"_s});

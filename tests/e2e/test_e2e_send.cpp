@@ -143,7 +143,9 @@ void TestE2eSend::prepareHome() {
     const QString settings =
         u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + OwnUserId +
         u"\r\nPGPTempFile="_s + TempFileBase +
-        u"\r\n[Mailer Info]\r\nEmailer=Compose: (no subject)\r\nHeader1=To:\r\n"
+        // "Auto-close PGP": the PGP console goes after each clean run, and the keys typed next
+        // reach the main window again.
+        u"\r\nPGPClose=true\r\n[Mailer Info]\r\nEmailer=Compose: (no subject)\r\nHeader1=To:\r\n"
         u"Header2=Subject:\r\nHeader3=CC:\r\nHeader4=BCC:\r\n"
         u"[Options]\r\nServerName=127.0.0.1\r\nServerDelay="_s +
         QString::number(ServerDelaySeconds) + u"\r\nEmailAddress="_s + SenderAddress +
@@ -320,6 +322,10 @@ void TestE2eSend::pgpMenuCommandsRun() {
     QVERIFY(messageBoxes().isEmpty());
     QVERIFY(m_program->state() == QProcess::Running);
 
+    // The failed key run left the PGP console open in front; Exit is the main window's.
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+             qPrintable(error));
     m_keys->press({u"alt+f"_s, u"x"_s});
     QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
                               "E&xit did not end the program", 20000);

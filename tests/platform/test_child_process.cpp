@@ -19,6 +19,7 @@ class TestChildProcess : public QObject {
     void redirectsOutputIntoFile();
     void reportsExitCode();
     void childReadsEmptyInput();
+    void wholeTranscriptGoesToStandardError();
     void failedStartThrows_data();
     void failedStartThrows();
     void runsNoShell();
@@ -114,6 +115,16 @@ void TestChildProcess::reportsExitCode() {
     const ChildExit killed = runner.WaitForChild(u"/bin/sh -c \"kill -9 $$\""_s, NormalWindowStyle);
     QVERIFY(killed.crashed);
     QVERIFY(!killed.succeeded());
+}
+
+// This program's standard output may carry its own result (nimbrel-send --stdout): what the
+// child prints there joins its standard error, and the kept lines.
+void TestChildProcess::wholeTranscriptGoesToStandardError() {
+    SystemChildProcessRunner runner;
+    const ChildExit exit =
+        runner.WaitForChild(u"/bin/sh -c \"echo said; echo warned >&2\""_s, NormalWindowStyle);
+    QVERIFY(exit.succeeded());
+    QCOMPARE(exit.errorLines, (QStringList{u"said"_s, u"warned"_s}));
 }
 
 void TestChildProcess::childReadsEmptyInput() {

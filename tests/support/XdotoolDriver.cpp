@@ -24,8 +24,8 @@ void XdotoolDriver::press(const QStringList& keys) const {
 }
 
 void XdotoolDriver::type(const QString& text) const {
-    const ToolRun typed =
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    const ToolRun typed = xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                                   QStringLiteral("20"), QStringLiteral("--"), text});
     QVERIFY2(typed.exitCode == 0, typed.errors.constData());
 }
 

@@ -16,7 +16,8 @@ class XdotoolDriver {
     explicit XdotoolDriver(const QProcessEnvironment& display) : m_display(display) {}
 
     ToolRun xdotool(const QStringList& arguments) const;
-    // Key names as xdotool knows them ("ctrl+a", "Tab", "Return").
+    // Key names as xdotool knows them ("ctrl+a", "Tab", "Return"); text as it is, also when it
+    // begins with "-".
     void press(const QStringList& keys) const;
     void type(const QString& text) const;
     // The id of the one visible window whose title matches the regular expression; "" when

@@ -1,0 +1,316 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "platform/EventWait.h"
+#include "tests/support/GnupgHome.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/XdotoolDriver.h"
+#include "tests/support/XvfbServer.h"
+
+using namespace nimbrel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString OwnUserId = u"Sam Sender <sam@e2e.example>"_s;
+const QString RemailerUserId = u"Bravo Remailer <mix@bravo.e2e.example>"_s;
+const QString RemailerAddress = u"mix@bravo.e2e.example"_s;
+// A public key that the PGP command line removes.
+const QString CarolUserId = u"Carol Clark <carol@e2e.example>"_s;
+// Listed in PUBKEYS.OUT, but no key ring holds its key: encryption to it fails in GnuPG.
+const QString GhostAddress = u"ghost@nowhere.e2e.example"_s;
+const QString TempFileBase = u"nimbrel"_s;
+const QString ConsoleTitle = u"^PGP$"_s;
+const QString BoxTitle = u"^Nimbrel$"_s;
+
+}  // namespace
+
+// The PGP console of the real executable under Xvfb and openbox, with real GnuPG through the
+// bundled launchers: what stays open, what closes, and what comes forward.
+class TestE2ePgpConsole : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanup();
+    void failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunCloses();
+    void minimisedRunStaysDownUntilARunFails();
+    void commandLineRunsInTheConsoleAndTakesAnswers();
+
+  private:
+    void prepareHome(const QString& pgpOptions);
+    void startProgram();
+    void endProgram();
+    void typeMessage(const QString& recipient);
+    // The console's transcript, copied with the keyboard as a user would copy it.
+    QString consoleTranscript(const QString& console);
+    QString windowState(const QString& window) const;
+    bool visible(const QString& titlePattern) const;
+    QProcessEnvironment programEnvironment() const;
+
+    QTemporaryDir m_root;
+    QString m_home;
+    GnupgHome m_keys;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<XdotoolDriver> m_driver;
+    std::unique_ptr<QProcess> m_program;
+    QByteArray m_keyListing;
+};
+
+void TestE2ePgpConsole::initTestCase() {
+    for (const QString& tool : {u"xdotool"_s, u"xclip"_s, u"xprop"_s, u"gpg"_s}) {
+        const QString missing = toolNeeded(tool);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+    QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_EXE")).isExecutable(), "nimbrel is not built");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_PGP")).isExecutable(),
+             "nimbrel-pgp is not built");
+    QVERIFY(m_root.isValid() && m_keys.isValid());
+    QVERIFY(!m_keys.makeKey(OwnUserId, u"future-default"_s).isEmpty());
+    QVERIFY(!m_keys.makeKey(RemailerUserId, u"future-default"_s).isEmpty());
+    const QString carol = m_keys.makeKey(CarolUserId, u"future-default"_s);
+    QVERIFY(!carol.isEmpty());
+    QCOMPARE(m_keys.gpg({u"--yes"_s, u"--delete-secret-keys"_s, carol}), 0);
+    m_xvfb = std::make_unique<XvfbServer>(true);
+    QVERIFY2(m_xvfb->error().isEmpty(), qPrintable(m_xvfb->error()));
+    m_driver = std::make_unique<XdotoolDriver>(m_xvfb->environment());
+
+    const ToolRun listing =
+        runTool(qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/data/nmpgpx.pif"_s, {u"-kv"_s},
+                programEnvironment());
+    QVERIFY2(listing.exitCode == 0, listing.errors.constData());
+    m_keyListing =
+        listing.output + "pub  2048/0BADF00D 2026/01/01 Ghost <" + GhostAddress.toUtf8() + ">\n";
+}
+
+void TestE2ePgpConsole::cleanup() {
+    if (QTest::currentTestFailed()) {
+        m_driver->screenshot(m_root.filePath(u"screen.png"_s));
+        m_root.setAutoRemove(false);
+        qInfo("test files kept in %s", qPrintable(m_root.path()));
+    }
+    if (m_program && m_program->state() != QProcess::NotRunning) {
+        m_program->kill();
+        m_program->waitForFinished(5000);
+    }
+    m_program.reset();
+}
+
+QProcessEnvironment TestE2ePgpConsole::programEnvironment() const {
+    QProcessEnvironment environment = m_xvfb->environment();
+    environment.insert(u"GNUPGHOME"_s, m_keys.path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"NIMBREL_PGP"_s, qEnvironmentVariable("NIMBREL_PGP"));
+    for (const QString& name :
+         {u"COMSPEC"_s, u"PGPPATH"_s, u"NIMBREL_HOME"_s, u"NIMBREL_PGP_BATCH"_s}) {
+        environment.remove(name);
+    }
+    return environment;
+}
+
+// A configured installation whose [PGP Info] also holds pgpOptions ("PGPClose=true", ...).
+void TestE2ePgpConsole::prepareHome(const QString& pgpOptions) {
+    m_home = m_root.filePath(QString::number(QDateTime::currentMSecsSinceEpoch()));
+    QVERIFY(QDir().mkpath(m_home));
+    const QString settings =
+        u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + OwnUserId +
+        u"\r\nPGPTempFile="_s + TempFileBase + u"\r\n"_s + pgpOptions +
+        u"[Mailer Info]\r\nEmailer=Compose\r\nHeader1=To:\r\nHeader2=Subject:\r\n"
+        u"[Options]\r\nServerName=127.0.0.1\r\nEmailAddress=sam@e2e.example\r\n"
+        u"RealName=Sam\r\n"_s;
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"PUBKEYS.OUT"_s), m_keyListing));
+}
+
+void TestE2ePgpConsole::startProgram() {
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(programEnvironment());
+    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
+    QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+             qPrintable(error));
+}
+
+void TestE2ePgpConsole::endProgram() {
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"alt+f"_s, u"x"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
+                              "E&xit did not end the program", 20000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+// The To: field has the focus when the window opens; the body is seven Tabs on (Subject:, the
+// selector and the two buttons in between).
+void TestE2ePgpConsole::typeMessage(const QString& recipient) {
+    m_driver->type(recipient);
+    m_driver->press(QStringList(7, u"Tab"_s));
+    m_driver->type(u"Meet me at the north gate at noon."_s);
+}
+
+QString TestE2ePgpConsole::consoleTranscript(const QString& console) {
+    const ToolRun activated = m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, console});
+    if (activated.exitCode != 0) {
+        return QString();
+    }
+    // Into the transcript below the state line, then select all and copy.
+    m_driver->xdotool({u"mousemove"_s, u"--window"_s, console, u"120"_s, u"120"_s});
+    m_driver->xdotool({u"click"_s, u"1"_s});
+    m_driver->press({u"ctrl+a"_s, u"ctrl+c"_s});
+    return QString::fromUtf8(
+        runTool(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s}, m_xvfb->environment())
+            .output);
+}
+
+// "Normal", "Iconic" or "" from the window's WM_STATE.
+QString TestE2ePgpConsole::windowState(const QString& window) const {
+    const QString state = QString::fromLatin1(
+        runTool(u"xprop"_s, {u"-id"_s, window, u"WM_STATE"_s}, m_xvfb->environment()).output);
+    const qsizetype at = state.indexOf(u"window state: "_s);
+    return at < 0 ? QString() : state.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+bool TestE2ePgpConsole::visible(const QString& titlePattern) const {
+    return !m_driver->xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, titlePattern})
+                .output.trimmed()
+                .isEmpty();
+}
+
+// With "Auto-close PGP": a run that fails keeps the console open with GnuPG's reason in it,
+// beside the failure box; the next run, which succeeds, closes it.
+void TestE2ePgpConsole::failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunCloses() {
+    prepareHome(u"PGPClose=true\r\n"_s);
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    typeMessage(GhostAddress);
+    // PGP > Encrypt message.
+    m_driver->press({u"alt+p"_s, u"e"_s});
+    const QString box = m_driver->waitForWindow(BoxTitle, 60000);
+    QVERIFY2(!box.isEmpty(), "the failed run was not reported");
+    const QString console = m_driver->waitForWindow(ConsoleTitle, 5000);
+    QVERIFY2(!console.isEmpty(), "the console did not stay open after the failed run");
+    QCOMPARE(windowState(console), u"Normal"_s);
+    QVERIFY(m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, box}).exitCode == 0);
+    m_driver->press({u"Return"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!visible(BoxTitle), 10000);
+
+    const QString transcript = consoleTranscript(console);
+    QVERIFY2(transcript.contains(u"nmpgpx.pif -eatw"_s), qPrintable(transcript));
+    QVERIFY2(transcript.contains(GhostAddress), qPrintable(transcript));
+    QVERIFY2(transcript.contains(u"nimbrel-pgp: Key not found for user ID \""_s + GhostAddress),
+             qPrintable(transcript));
+    // The plaintext was wiped all the same.
+    QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase + u".out"_s)));
+
+    // PGP > Clear sign message with the own key: a clean run, and the console goes.
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+             qPrintable(error));
+    QVERIFY(visible(ConsoleTitle));
+    m_driver->waitForPgpRuns(
+        [this] {
+            m_driver->press({u"alt+p"_s, u"c"_s});
+        },
+        m_home, TempFileBase);
+    QTRY_VERIFY2_WITH_TIMEOUT(!visible(ConsoleTitle),
+                              "the console stayed open after a clean auto-close run", 10000);
+    QVERIFY2(!visible(BoxTitle), "the clear signature was reported as failed");
+    endProgram();
+}
+
+// With "Run PGP minimized" and the launcher that keeps its window: a clean run leaves the
+// console minimised, a failed run brings it forward.
+void TestE2ePgpConsole::minimisedRunStaysDownUntilARunFails() {
+    prepareHome(u"PGPMin=true\r\n"_s);
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    typeMessage(RemailerAddress);
+    m_driver->waitForPgpRuns(
+        [this] {
+            m_driver->press({u"alt+p"_s, u"e"_s});
+        },
+        m_home, TempFileBase);
+    QVERIFY2(!visible(BoxTitle), "PGP > Encrypt message reported a failure");
+    const QString console =
+        QString::fromLatin1(
+            m_driver->xdotool({u"search"_s, u"--name"_s, ConsoleTitle}).output.trimmed())
+            .section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(!console.isEmpty(), "no console was opened for the run");
+    QCOMPARE(windowState(console), u"Iconic"_s);
+    QVERIFY(!visible(ConsoleTitle));
+
+    // PGP > Add key from message, on armour that holds no key: the run fails, and the console
+    // comes up.
+    m_driver->press({u"alt+p"_s, u"a"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(visible(ConsoleTitle), "the failed run left the console minimised",
+                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowState(console), u"Normal"_s, 5000);
+    const QString transcript = consoleTranscript(console);
+    QVERIFY2(transcript.contains(u"nmpgp.pif -ka"_s), qPrintable(transcript));
+    endProgram();
+}
+
+// Help > About, a click on the version line: the PGP command line, whose runs show in the
+// console beside that modal window; PGP's question is answered in the console's input line.
+void TestE2ePgpConsole::commandLineRunsInTheConsoleAndTakesAnswers() {
+    prepareHome(QString());
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    m_driver->press({u"alt+h"_s, u"a"_s});
+    const QString about = m_driver->waitForWindow(u"^About Nimbrel$"_s, 10000);
+    QVERIFY(!about.isEmpty());
+    m_driver->xdotool({u"mousemove"_s, u"--window"_s, about, u"60"_s, u"20"_s});
+    m_driver->xdotool({u"click"_s, u"1"_s});
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^PGP Command Line$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->type(u"-kv"_s);
+    m_driver->press({u"Return"_s});
+    const QString console = m_driver->waitForWindow(ConsoleTitle, 20000);
+    QVERIFY2(!console.isEmpty(), "Run PGP showed no console");
+    QTRY_VERIFY2_WITH_TIMEOUT(consoleTranscript(console).contains(CarolUserId),
+                              "the console did not show the key listing", 20000);
+
+    // -kr asks before it removes; "y" typed into the console's input line answers it.
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^PGP Command Line$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"ctrl+a"_s});
+    m_driver->type(u"-kr carol@e2e.example"_s);
+    m_driver->press({u"Return"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(consoleTranscript(console).contains(u"(y/N)? "_s),
+                              "PGP asked nothing in the console", 20000);
+    QVERIFY(m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, console}).exitCode == 0);
+    // Alt+I: the input line, by its caption's access key.
+    m_driver->press({u"alt+i"_s});
+    m_driver->type(u"y"_s);
+    m_driver->press({u"Return"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(m_keys.gpg({u"--list-keys"_s, u"carol@e2e.example"_s}) != 0,
+                              "the key was not removed", 20000);
+    QVERIFY(consoleTranscript(console).contains(u"(y/N)? y"_s));
+
+    // Closing the dialogs, then the program.
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^PGP Command Line$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"Escape"_s});
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^About Nimbrel$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"Escape"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!visible(u"^About Nimbrel$"_s), 10000);
+    endProgram();
+}
+
+QTEST_GUILESS_MAIN(TestE2ePgpConsole)
+#include "test_e2e_pgp_console.moc"
