@@ -1,5 +1,7 @@
 #include "platform/FileWipe.h"
 
+#include "platform/DescriptorWrite.h"
+
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -18,20 +20,8 @@ namespace {
 constexpr off_t WipeBlockSize = 4096;
 
 bool writeBlockAt(int fd, off_t pos, const char* block) {
-    size_t written = 0;
-    while (written < static_cast<size_t>(WipeBlockSize)) {
-        const ssize_t n =
-            ::pwrite(fd, block + written, static_cast<size_t>(WipeBlockSize) - written,
-                     pos + static_cast<off_t>(written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
+    return ::lseek(fd, pos, SEEK_SET) == pos &&
+           writeAll(fd, block, static_cast<size_t>(WipeBlockSize));
 }
 
 // Both passes over every block; with toDisk, each write is pushed past every cache before the

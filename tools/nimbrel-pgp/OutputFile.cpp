@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/DescriptorWrite.h"
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Terminal.h"
 
@@ -66,18 +67,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool writeAll(int fd, std::string_view data) {
-    size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
+    return writeAll(fd, data.data(), data.size());
 }
 
 InputFile::InputFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
