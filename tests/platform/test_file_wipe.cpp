@@ -62,7 +62,7 @@ void TestFileWipe::leavesOnlyBlanks() {
     QVERIFY(!QFile::exists(QFile::decodeName(file)));
     QFile left(QFile::decodeName(link));
     QVERIFY(left.open(QIODevice::ReadOnly));
-    QCOMPARE(left.readAll(), QByteArray((length / 4096 + 1) * 4096, ' '));
+    QCOMPARE(left.readAll(), QByteArray(qsizetype{length / 4096 + 1} * 4096, ' '));
 }
 
 void TestFileWipe::tellsWhetherDataMayBeOnDisk() {

@@ -133,6 +133,7 @@ GpgRunResult runGpg(const std::vector<std::string>& arguments, int inputFd, bool
     words.insert(words.end(), passphrase.cbegin(), passphrase.cend());
     words.insert(words.end(), arguments.cbegin(), arguments.cend());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
