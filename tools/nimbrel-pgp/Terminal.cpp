@@ -14,9 +14,16 @@ namespace nimbrel {
 
 namespace {
 
+// An empty view may have no data at all, which fwrite must not be given.
+void write(std::FILE* stream, std::string_view text) {
+    if (!text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+    }
+}
+
 void writeLine(std::FILE* stream, std::string_view prefix, std::string_view text) {
-    std::fwrite(prefix.data(), 1, prefix.size(), stream);
-    std::fwrite(text.data(), 1, text.size(), stream);
+    write(stream, prefix);
+    write(stream, text);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
@@ -30,7 +37,7 @@ bool Terminal::confirm(std::string_view question) const {
     if (!m_interactive) {
         return false;
     }
-    std::fwrite(question.data(), 1, question.size(), stderr);
+    write(stderr, question);
     std::fflush(stderr);
     char answer[64] = {};
     if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
@@ -57,7 +64,7 @@ void Terminal::say(std::string_view text) {
 }
 
 void Terminal::show(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    write(stdout, bytes);
     std::fflush(stdout);
 }
 
