@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 set(NIMBREL_APP_ID org.nimbrel.Nimbrel)
 
 install(TARGETS nimbrel nimbrel-pgp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program that nimbrel-pgp hands its other command lines to looks for it there.
+install(TARGETS nimbrel-pgp-full RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/nimbrel)
 # The shipped data files and the help, copied into each user's program directory on first start.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nimbrel
         USE_SOURCE_PERMISSIONS)

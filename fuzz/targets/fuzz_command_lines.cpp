@@ -43,11 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     NIMBREL_FUZZ_CHECK(splitCommandLine(requoted.join(QLatin1Char(' '))) == split);
 
-    const QStringList arguments = text.split(QLatin1Char('\0'));
+    const QStringList words = text.split(QLatin1Char('\0'));
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<size_t>(words.size()));
+    for (const QString& word : words) {
+        arguments.push_back(word.toStdString());
+    }
     try {
         parseCommandLine(arguments);
     } catch (const PgpFailure& failure) {
-        NIMBREL_FUZZ_CHECK(!failure.message().isEmpty());
+        NIMBREL_FUZZ_CHECK(!failure.message().empty());
     }
     return 0;
 }

@@ -37,6 +37,22 @@ QStringList words(const char* text) {
     return QString::fromLatin1(text).split(QLatin1Char('|'), Qt::SkipEmptyParts);
 }
 
+std::vector<std::string> stdWords(const QStringList& words) {
+    std::vector<std::string> result;
+    for (const QString& word : words) {
+        result.push_back(word.toStdString());
+    }
+    return result;
+}
+
+QStringList qtWords(const std::vector<std::string>& words) {
+    QStringList result;
+    for (const std::string& word : words) {
+        result.append(QString::fromStdString(word));
+    }
+    return result;
+}
+
 }  // namespace
 
 class TestPgpFrontParts : public QObject {
@@ -106,12 +122,12 @@ void TestPgpFrontParts::commandLines() {
     QFETCH(QString, output);
     QFETCH(QString, signer);
 
-    const PgpCommand command = parseCommandLine(arguments);
+    const PgpCommand command = parseCommandLine(stdWords(arguments));
     QCOMPARE(command.operation, operation);
     QCOMPARE(switchLetters(command), switches);
-    QCOMPARE(command.operands, operands);
-    QCOMPARE(command.outputFile, output);
-    QCOMPARE(command.signingId, signer);
+    QCOMPARE(qtWords(command.operands), operands);
+    QCOMPARE(QString::fromStdString(command.outputFile), output);
+    QCOMPARE(QString::fromStdString(command.signingId), signer);
 }
 
 void TestPgpFrontParts::badCommandLines_data() {
@@ -129,11 +145,11 @@ void TestPgpFrontParts::badCommandLines_data() {
 void TestPgpFrontParts::badCommandLines() {
     QFETCH(QStringList, arguments);
     try {
-        parseCommandLine(arguments);
+        parseCommandLine(stdWords(arguments));
         QFAIL("accepted");
     } catch (const PgpFailure& failure) {
         QCOMPARE(failure.exitCode(), PgpFailure::UsageError);
-        QVERIFY(!failure.message().isEmpty());
+        QVERIFY(!failure.message().empty());
     }
 }
 
@@ -173,15 +189,16 @@ void TestPgpFrontParts::fileNames() {
     QFETCH(QString, armoured);
     QFETCH(QString, decrypted);
     QFETCH(QString, keyFile);
-    QCOMPARE(replaceExtension(path, QStringLiteral(".asc")), armoured);
-    QCOMPARE(withoutExtension(path), decrypted);
-    QCOMPARE(withDefaultExtension(path, QStringLiteral(".asc")), keyFile);
+    const std::string given = path.toStdString();
+    QCOMPARE(QString::fromStdString(replaceExtension(given, ".asc")), armoured);
+    QCOMPARE(QString::fromStdString(withoutExtension(given)), decrypted);
+    QCOMPARE(QString::fromStdString(withDefaultExtension(given, ".asc")), keyFile);
 }
 
 void TestPgpFrontParts::armourGetsOneVersionLine_data() {
     QTest::addColumn<QByteArray>("armour");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray version = armourVersionLine();
+    const QByteArray version = QByteArray::fromStdString(armourVersionLine());
     QTest::newRow("gpg message") << QByteArray(
                                         "-----BEGIN PGP MESSAGE-----\n\nhQEM\n=AbCd\n"
                                         "-----END PGP MESSAGE-----\n")
@@ -205,9 +222,9 @@ void TestPgpFrontParts::armourGetsOneVersionLine_data() {
 void TestPgpFrontParts::armourGetsOneVersionLine() {
     QFETCH(QByteArray, armour);
     QFETCH(QByteArray, expected);
-    QCOMPARE(withVersionHeader(armour), expected);
+    QCOMPARE(QByteArray::fromStdString(withVersionHeader(armour.toStdString())), expected);
     // Already fixed armour stays as it is.
-    QCOMPARE(withVersionHeader(expected), expected);
+    QCOMPARE(QByteArray::fromStdString(withVersionHeader(expected.toStdString())), expected);
 }
 
 namespace {

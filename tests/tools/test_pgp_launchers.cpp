@@ -113,6 +113,7 @@ class TestPgpLaunchers : public QObject {
     void launchersEndWithoutTerminal_data();
     void launchersEndWithoutTerminal();
     void launcherFindsTheProgram();
+    void handsOverWhatItDoesNotDoItself();
     void keepsItsTerminalOpenUntilEnter();
     void autoCloseLauncherEndsInATerminal();
     void asksOnTheTerminalBeforeRemoving();
@@ -555,6 +556,50 @@ void TestPgpLaunchers::launcherFindsTheProgram() {
     const PgpRun missing = pgp({QStringLiteral("-kv")}, work(QStringLiteral("nmpgpx.pif")), bare);
     QCOMPARE(missing.exitCode, 127);
     QVERIFY(missing.err.contains("nimbrel-pgp not found"));
+}
+
+void TestPgpLaunchers::handsOverWhatItDoesNotDoItself() {
+    // nimbrel-pgp itself loads neither Qt nor GPGME: plain encryption, one gpg run, is all it
+    // does; the rest goes to nimbrel-pgp-full.
+    const QString built = qEnvironmentVariable("NIMBREL_PGP");
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {built});
+    QVERIFY(ldd.waitForFinished(60000));
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    QVERIFY2(libraries.contains("libc.so"), libraries.constData());
+    QVERIFY2(!libraries.contains("libQt6") && !libraries.contains("libgpgme"),
+             libraries.constData());
+
+    // A copy alone encrypts, and says plainly that it cannot do the rest.
+    QVERIFY(QDir(m_work->path()).mkpath(QStringLiteral("bin")));
+    const QString alone = work(QStringLiteral("bin/nimbrel-pgp"));
+    QVERIFY(QFile::copy(built, alone));
+    QVERIFY(writeAll(work(QStringLiteral("m.out")), sampleBody()));
+    PgpRun run = pgp({QStringLiteral("-eat"), work(QStringLiteral("m.out")),
+                      QStringLiteral("alice@example.org")},
+                     alone, pgpEnvironment());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(readAll(work(QStringLiteral("m.asc"))).startsWith("-----BEGIN PGP MESSAGE-----"));
+    run = pgp({QStringLiteral("-kv")}, alone, pgpEnvironment());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("nimbrel-pgp: Can't start nimbrel-pgp-full: "), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+
+    // Installed: the full program in libexec/nimbrel beside bin/.
+    QVERIFY(QDir(m_work->path()).mkpath(QStringLiteral("libexec/nimbrel")));
+    QVERIFY(QFile::link(QFileInfo(built).absolutePath() + QStringLiteral("/nimbrel-pgp-full"),
+                        work(QStringLiteral("libexec/nimbrel/nimbrel-pgp-full"))));
+    run = pgp({QStringLiteral("-kv")}, alone, pgpEnvironment());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("2 matching keys found."));
+    // A user ID that gpg cannot find by itself is looked up in the ring there too, and the
+    // reason of a failure comes from it.
+    run = pgp(
+        {QStringLiteral("-eat"), work(QStringLiteral("m.out")), QStringLiteral("nobody@nowhere")},
+        alone, pgpEnvironment());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("nimbrel-pgp: Key not found for user ID \"nobody@nowhere\"."),
+             run.err.constData());
 }
 
 void TestPgpLaunchers::keepsItsTerminalOpenUntilEnter() {

@@ -1,41 +1,42 @@
 #include "tools/nimbrel-pgp/Armour.h"
 
-#include <QList>
+#include "tools/nimbrel-pgp/TextLines.h"
 
 namespace nimbrel {
 
 namespace {
 
-bool isBeginLine(const QByteArray& line) {
-    return line.startsWith("-----BEGIN PGP ") && line.endsWith("-----") &&
+bool isBeginLine(std::string_view line) {
+    return line.starts_with("-----BEGIN PGP ") && line.ends_with("-----") &&
            line != "-----BEGIN PGP SIGNED MESSAGE-----";
 }
 
 }  // namespace
 
-QByteArray armourVersionLine() {
-    return QByteArrayLiteral("Version: Nimbrel-PGP 2.5b (GnuPG)");
+std::string armourVersionLine() {
+    return "Version: Nimbrel-PGP 2.5b (GnuPG)";
 }
 
-QByteArray withVersionHeader(const QByteArray& armoured) {
-    const QList<QByteArray> lines = armoured.split('\n');
-    QByteArray result;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& line = lines.at(i);
+std::string withVersionHeader(const std::string& armoured) {
+    const std::vector<std::string_view> lines = splitLines(armoured);
+    std::string result;
+    result.reserve(armoured.size() + 64);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         result += line;
         if (i + 1 < lines.size()) {
             result += '\n';
         }
-        if (!isBeginLine(line.trimmed())) {
+        if (!isBeginLine(trimmed(line))) {
             continue;
         }
         // Skip the block's own header lines up to the empty line that ends them.
-        qsizetype next = i + 1;
-        while (next < lines.size() && !lines.at(next).trimmed().isEmpty() &&
-               lines.at(next).contains(": ")) {
+        size_t next = i + 1;
+        while (next < lines.size() && !trimmed(lines[next]).empty() &&
+               lines[next].find(": ") != std::string_view::npos) {
             ++next;
         }
-        if (next < lines.size() && lines.at(next).trimmed().isEmpty()) {
+        if (next < lines.size() && trimmed(lines[next]).empty()) {
             ++next;
         }
         result += armourVersionLine() + "\n\n";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <string>
 
 namespace nimbrel {
 
@@ -9,11 +9,11 @@ namespace nimbrel {
 // comment lines; both would upset programs that drop or restore exactly those three lines.
 
 // The version line written into armour.
-QByteArray armourVersionLine();
+std::string armourVersionLine();
 
 // Replaces the header lines of every "-----BEGIN PGP ...-----" block by the single version
 // line. The headers of a clear-signed text ("Hash: ...") belong to the signature and are kept;
 // its signature block gets the version line.
-QByteArray withVersionHeader(const QByteArray& armoured);
+std::string withVersionHeader(const std::string& armoured);
 
 }  // namespace nimbrel

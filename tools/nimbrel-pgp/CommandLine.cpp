@@ -1,102 +1,110 @@
 #include "tools/nimbrel-pgp/CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "tools/nimbrel-pgp/PgpFailure.h"
 
 namespace nimbrel {
 
 namespace {
 
-[[noreturn]] void usageFailure(const QString& message) {
+[[noreturn]] void usageFailure(const std::string& message) {
     throw PgpFailure(message, PgpFailure::UsageError);
 }
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 // The key command of "-k..." words: the letter after k chooses it; "-kxa" extracts in armour.
-PgpOperation keyOperation(const QString& letters, PgpCommand& command) {
-    const QChar which = letters.size() > 1 ? letters.at(1) : QChar();
-    const QString rest = letters.mid(2);
-    if (which == QLatin1Char('v') && rest.count(QLatin1Char('v')) == rest.size()) {
+PgpOperation keyOperation(const std::string& letters, PgpCommand& command) {
+    const char which = letters.size() > 1 ? letters[1] : '\0';
+    const std::string rest = letters.size() > 2 ? letters.substr(2) : std::string();
+    if (which == 'v' && std::all_of(rest.cbegin(), rest.cend(), [](char c) { return c == 'v'; })) {
         return PgpOperation::ViewKeys;
     }
-    if (which == QLatin1Char('a') && rest.isEmpty()) {
+    if (which == 'a' && rest.empty()) {
         return PgpOperation::AddKeys;
     }
-    if (which == QLatin1Char('r') && rest.isEmpty()) {
+    if (which == 'r' && rest.empty()) {
         return PgpOperation::RemoveKey;
     }
-    if (which == QLatin1Char('x') && (rest.isEmpty() || rest == QLatin1String("a"))) {
-        command.armour = !rest.isEmpty();
+    if (which == 'x' && (rest.empty() || rest == "a")) {
+        command.armour = !rest.empty();
         return PgpOperation::ExtractKey;
     }
-    usageFailure(QStringLiteral("Unknown key command '-%1'.").arg(letters));
+    usageFailure("Unknown key command '-" + letters + "'.");
 }
 
-bool switchValue(const QString& word, const QString& value) {
-    const QString lower = value.toLower();
-    if (lower.isEmpty() || lower == QLatin1String("on") || lower == QLatin1String("yes") ||
-        lower == QLatin1String("1")) {
+bool switchValue(const std::string& word, const std::string& value) {
+    const std::string lower = lowerCase(value);
+    if (lower.empty() || lower == "on" || lower == "yes" || lower == "1") {
         return true;
     }
-    if (lower == QLatin1String("off") || lower == QLatin1String("no") ||
-        lower == QLatin1String("0")) {
+    if (lower == "off" || lower == "no" || lower == "0") {
         return false;
     }
-    usageFailure(QStringLiteral("Bad value in '%1': use on or off.").arg(word));
+    usageFailure("Bad value in '" + word + "': use on or off.");
 }
 
-void applySwitch(const QString& word, PgpCommand& command) {
-    const QString body = word.mid(1);
-    const qsizetype equals = body.indexOf(QLatin1Char('='));
-    const QString name = body.left(equals).toLower();
-    const bool on = switchValue(word, equals < 0 ? QString() : body.mid(equals + 1));
-    if (name == QLatin1String("clearsig")) {
+void applySwitch(const std::string& word, PgpCommand& command) {
+    const std::string body = word.substr(1);
+    const size_t equals = body.find('=');
+    const std::string name = lowerCase(body.substr(0, equals));
+    const bool on =
+        switchValue(word, equals == std::string::npos ? std::string() : body.substr(equals + 1));
+    if (name == "clearsig") {
         command.clearSign = on;
-    } else if (name == QLatin1String("batchmode")) {
+    } else if (name == "batchmode") {
         command.batchMode = on;
-    } else if (name == QLatin1String("force")) {
+    } else if (name == "force") {
         command.force = on;
-    } else if (name == QLatin1String("armor")) {
+    } else if (name == "armor") {
         command.armour = on;
-    } else if (name == QLatin1String("textmode")) {
+    } else if (name == "textmode") {
         command.textMode = on;
     } else {
-        usageFailure(QStringLiteral("Unknown configuration switch '%1'.").arg(word));
+        usageFailure("Unknown configuration switch '" + word + "'.");
     }
 }
 
-QString takeValue(const QStringList& arguments, qsizetype& next, QChar letter) {
+std::string takeValue(const std::vector<std::string>& arguments, size_t& next, char letter) {
     if (next >= arguments.size()) {
-        usageFailure(QStringLiteral("Option -%1 needs an argument.").arg(letter));
+        usageFailure(std::string("Option -") + letter + " needs an argument.");
     }
-    return arguments.at(next++);
+    return arguments[next++];
 }
 
 }  // namespace
 
-PgpCommand parseCommandLine(const QStringList& arguments) {
+PgpCommand parseCommandLine(const std::vector<std::string>& arguments) {
     PgpCommand command;
     bool keyCommand = false;
     bool help = false;
-    for (qsizetype next = 0; next < arguments.size();) {
-        const QString& word = arguments.at(next++);
-        if (word.startsWith(QLatin1Char('+')) && word.size() > 1) {
+    for (size_t next = 0; next < arguments.size();) {
+        const std::string& word = arguments[next++];
+        if (word.starts_with('+') && word.size() > 1) {
             applySwitch(word, command);
             continue;
         }
-        if (!word.startsWith(QLatin1Char('-')) || word.size() == 1) {
-            command.operands.append(word);
+        if (!word.starts_with('-') || word.size() == 1) {
+            command.operands.push_back(word);
             continue;
         }
-        const QString letters = word.mid(1).toLower();
-        if (letters.startsWith(QLatin1Char('k'))) {
+        const std::string letters = lowerCase(word.substr(1));
+        if (letters.starts_with('k')) {
             if (keyCommand) {
-                usageFailure(QStringLiteral("Only one key command at a time."));
+                usageFailure("Only one key command at a time.");
             }
             keyCommand = true;
             command.operation = keyOperation(letters, command);
             continue;
         }
-        for (const QChar letter : letters) {
-            switch (letter.unicode()) {
+        for (const char letter : letters) {
+            switch (letter) {
                 case 'e':
                     command.encrypt = true;
                     break;
@@ -128,22 +136,21 @@ PgpCommand parseCommandLine(const QStringList& arguments) {
                     command.signingId = takeValue(arguments, next, letter);
                     break;
                 default:
-                    usageFailure(QStringLiteral("Unknown option letter '%1' in '%2'.")
-                                     .arg(letter)
-                                     .arg(word));
+                    usageFailure(std::string("Unknown option letter '") + letter + "' in '" + word +
+                                 "'.");
             }
         }
     }
     const bool encryptOrSign = command.encrypt || command.conventional || command.sign;
     if (keyCommand && encryptOrSign) {
-        usageFailure(QStringLiteral("A key command cannot be combined with -e, -c or -s."));
+        usageFailure("A key command cannot be combined with -e, -c or -s.");
     }
     if (help) {
         command.operation = PgpOperation::Help;
     } else if (!keyCommand) {
         if (encryptOrSign) {
             command.operation = PgpOperation::EncryptOrSign;
-        } else if (!command.operands.isEmpty()) {
+        } else if (!command.operands.empty()) {
             command.operation = PgpOperation::Decrypt;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace nimbrel {
 
@@ -35,13 +35,13 @@ struct PgpCommand {
     bool clearSign = false;     // +clearsig=on
     bool batchMode = false;     // +batchmode=on
     bool force = false;         // +force=on: replace an existing output file without asking
-    QString outputFile;         // -o
-    QString signingId;          // -u
-    QStringList operands;
+    std::string outputFile;     // -o
+    std::string signingId;      // -u
+    std::vector<std::string> operands;
 };
 
 // Throws PgpFailure (usage error) for an unknown letter or switch, a missing argument of -o
 // or -u, or a key command mixed with encryption or signing.
-PgpCommand parseCommandLine(const QStringList& arguments);
+PgpCommand parseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace nimbrel

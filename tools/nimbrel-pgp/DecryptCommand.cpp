@@ -9,6 +9,7 @@
 
 #include "platform/ChildProcess.h"
 #include "tools/nimbrel-pgp/CommandLine.h"
+#include "tools/nimbrel-pgp/Encryption.h"
 #include "tools/nimbrel-pgp/FileNames.h"
 #include "tools/nimbrel-pgp/KeyRing.h"
 #include "tools/nimbrel-pgp/Operations.h"
@@ -114,7 +115,7 @@ int offerKeys(GpgME::Context& context, const QByteArray& data, const QString& in
 }
 
 // Hands the text to the program through the private channel it opened for this run.
-bool showInProgram(const QByteArray& text) {
+bool showInProgram(const std::string& text) {
     bool valid = false;
     const int fd = qEnvironmentVariableIntValue(PrivateChannelVariable, &valid);
     if (!valid || fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
@@ -134,12 +135,14 @@ int runDecrypt(const PgpCommand& command, Session& session) {
         throw PgpFailure(QStringLiteral("Too many arguments: give one file to decrypt."),
                          PgpFailure::UsageError);
     }
-    const QString input = command.operands.first();
-    const QByteArray cipherText = readInputFile(input);
+    const std::string& inputPath = command.operands.front();
+    const QString input = QString::fromStdString(inputPath);
+    const std::string cipherText = readInputFile(inputPath);
     std::unique_ptr<GpgME::Context> context = session.newContext();
-    GpgME::Data cipher(cipherText.constData(), static_cast<size_t>(cipherText.size()), true);
+    GpgME::Data cipher(cipherText.data(), cipherText.size(), true);
     if (cipher.type() == GpgME::Data::PGPKey) {
-        return offerKeys(*context, cipherText, input, session.terminal());
+        return offerKeys(*context, QByteArray::fromStdString(cipherText), input,
+                         session.terminal());
     }
     Opened opened;
     // A message that only carries a signature (clear-signed or not) is checked instead.
@@ -148,7 +151,7 @@ int runDecrypt(const PgpCommand& command, Session& session) {
         verify(*context, cipher, opened, input);
     }
     const bool signaturesGood = reportSignatures(*context, opened.verification);
-    const QByteArray plainText = outputBytes(opened.plain, false);
+    const std::string plainText = outputBytes(opened.plain, false);
     if (command.eyesOnly || opened.literalName == EyesOnlyFileName) {
         // Shown, never written to disk: in the program's own window when it started this run,
         // else on the terminal.
@@ -163,10 +166,10 @@ int runDecrypt(const PgpCommand& command, Session& session) {
             Terminal::show(plainText);
         }
     } else {
-        const QString outputPath =
-            command.outputFile.isEmpty() ? withoutExtension(input) : command.outputFile;
-        saveOutputFile(outputPath, plainText, input, session.terminal(), command.force);
-        Terminal::note(QStringLiteral("Plaintext filename: %1").arg(outputPath));
+        const std::string outputPath =
+            command.outputFile.empty() ? withoutExtension(inputPath) : command.outputFile;
+        saveOutputFile(outputPath, plainText, inputPath, session.terminal(), command.force);
+        Terminal::note("Plaintext filename: " + outputPath);
     }
     return signaturesGood ? 0 : PgpFailure::GeneralError;
 }

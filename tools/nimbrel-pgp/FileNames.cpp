@@ -4,30 +4,37 @@ namespace nimbrel {
 
 namespace {
 
-// Index of the extension's dot, or -1.
-qsizetype extensionDot(const QString& path) {
-    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > nameStart ? dot : -1;
+size_t nameStart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// Index of the extension's dot, or npos.
+size_t extensionDot(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot > nameStart(path) ? dot : std::string::npos;
 }
 
 }  // namespace
 
-bool hasExtension(const QString& path) {
-    return extensionDot(path) >= 0;
+bool hasExtension(const std::string& path) {
+    return extensionDot(path) != std::string::npos;
 }
 
-QString withoutExtension(const QString& path) {
-    const qsizetype dot = extensionDot(path);
-    return dot < 0 ? path : path.left(dot);
+std::string withoutExtension(const std::string& path) {
+    return path.substr(0, extensionDot(path));
 }
 
-QString replaceExtension(const QString& path, const QString& extension) {
+std::string replaceExtension(const std::string& path, const std::string& extension) {
     return withoutExtension(path) + extension;
 }
 
-QString withDefaultExtension(const QString& path, const QString& extension) {
+std::string withDefaultExtension(const std::string& path, const std::string& extension) {
     return hasExtension(path) ? path : path + extension;
+}
+
+std::string fileNameOf(const std::string& path) {
+    return path.substr(nameStart(path));
 }
 
 }  // namespace nimbrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace nimbrel {
 
@@ -8,15 +8,18 @@ namespace nimbrel {
 // last dot on, unless that dot begins the component ("nimbrel.out" has ".out"; ".profile" and
 // "dir.d/file" have none).
 
-bool hasExtension(const QString& path);
+bool hasExtension(const std::string& path);
 
 // "nimbrel.out" + ".asc" -> "nimbrel.asc"; a name without extension gets it added.
-QString replaceExtension(const QString& path, const QString& extension);
+std::string replaceExtension(const std::string& path, const std::string& extension);
 
 // "nimbrel.asc" -> "nimbrel"; a name without extension stays as it is.
-QString withoutExtension(const QString& path);
+std::string withoutExtension(const std::string& path);
 
 // The name as given when it has an extension, else with the extension added ("key" -> "key.asc").
-QString withDefaultExtension(const QString& path, const QString& extension);
+std::string withDefaultExtension(const std::string& path, const std::string& extension);
+
+// The last component of the path ("dir/file.txt" -> "file.txt").
+std::string fileNameOf(const std::string& path);
 
 }  // namespace nimbrel

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace nimbrel {
 
@@ -14,22 +13,22 @@ namespace nimbrel {
 // status lines and messages come on its standard error.
 struct GpgRunResult {
     bool succeeded = false;
-    QByteArray output;
-    QStringList status;       // the status lines, without their "[GNUPG:] " prefix
-    QStringList diagnostics;  // gpg's own messages, without their "gpg: " prefix
+    std::string output;
+    std::vector<std::string> status;       // the status lines, without their "[GNUPG:] " prefix
+    std::vector<std::string> diagnostics;  // gpg's own messages, without their "gpg: " prefix
 
     // The status lines that begin with keyword, each without it and the blank after it.
-    QStringList statusArguments(const QString& keyword) const;
+    std::vector<std::string> statusArguments(const std::string& keyword) const;
 };
 
 // Runs gpg with the arguments after the ones every run shares (batch mode, no terminal, no key
-// server). The pass phrase comes as for GPGME's runs: from NIMBREL_PGP_PASSPHRASE_FILE when
-// set, never asked for in batch mode, else from gpg-agent's pinentry. Throws PgpFailure when gpg
-// cannot be started.
-GpgRunResult runGpg(const QStringList& arguments, const QByteArray& input, bool batchMode);
+// server), on the input that the open descriptor inputFd reads. The pass phrase comes as for
+// GPGME's runs: from NIMBREL_PGP_PASSPHRASE_FILE when set, never asked for in batch mode, else
+// from gpg-agent's pinentry. Throws PgpFailure when gpg cannot be started.
+GpgRunResult runGpg(const std::vector<std::string>& arguments, int inputFd, bool batchMode);
 
 // The reason of a failed run in the words of the program's messages: a cancelled or missing
 // pass phrase, else gpg's last message.
-QString failureReason(const GpgRunResult& result);
+std::string failureReason(const GpgRunResult& result);
 
 }  // namespace nimbrel

@@ -16,11 +16,11 @@ namespace nimbrel {
 
 namespace {
 
-QString operand(const PgpCommand& command, qsizetype index, const QString& missing) {
+QString operand(const PgpCommand& command, size_t index, const QString& missing) {
     if (index >= command.operands.size()) {
         throw PgpFailure(missing, PgpFailure::UsageError);
     }
-    return command.operands.at(index);
+    return QString::fromStdString(command.operands[index]);
 }
 
 void showKey(const GpgME::Key& key) {
@@ -54,7 +54,9 @@ int runViewKeys(const PgpCommand& command, Session& session) {
     std::unique_ptr<GpgME::Context> context = session.newContext();
     const std::vector<GpgME::Key> ring = listKeys(*context, false);
     const std::vector<GpgME::Key> shown =
-        command.operands.isEmpty() ? ring : matchingKeys(ring, command.operands.first());
+        command.operands.empty()
+            ? ring
+            : matchingKeys(ring, QString::fromStdString(command.operands.front()));
     QList<ListedKey> listed;
     for (const GpgME::Key& key : shown) {
         listed.append(listedKey(key));
@@ -65,7 +67,7 @@ int runViewKeys(const PgpCommand& command, Session& session) {
 
 int runAddKeys(const PgpCommand& command, Session& session) {
     const QString file = operand(command, 0, QStringLiteral("-ka needs the file of keys to add."));
-    const QByteArray data = readInputFile(file);
+    const QByteArray data = QByteArray::fromStdString(readInputFile(file.toStdString()));
     std::unique_ptr<GpgME::Context> context = session.newContext();
     addKeysToRing(*context, data, file);
     return 0;
@@ -105,15 +107,15 @@ int runExtractKey(const PgpCommand& command, Session& session) {
     GpgME::Data exported;
     throwIfFailed(context->exportPublicKeys(key.primaryFingerprint(), exported),
                   QStringLiteral("Can't extract the key"));
-    const QByteArray data = outputBytes(exported, command.armour);
-    if (data.isEmpty()) {
+    const std::string data = outputBytes(exported, command.armour);
+    if (data.empty()) {
         throw PgpFailure(QStringLiteral("Can't extract the key: GnuPG gave no data."));
     }
-    const QString path = withDefaultExtension(
-        file, command.armour ? QStringLiteral(".asc") : QStringLiteral(".pgp"));
-    saveOutputFile(path, data, QString(), session.terminal(), command.force);
+    const std::string path =
+        withDefaultExtension(file.toStdString(), command.armour ? ".asc" : ".pgp");
+    saveOutputFile(path, data, std::string(), session.terminal(), command.force);
     showKey(key);
-    Terminal::note(QStringLiteral("Key extracted to file '%1'.").arg(path));
+    Terminal::note("Key extracted to file '" + path + "'.");
     return 0;
 }
 

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <gpgme++/keylistresult.h>
 
+#include "tools/nimbrel-pgp/NamedRecipients.h"
 #include "tools/nimbrel-pgp/PgpFailure.h"
 #include "tools/nimbrel-pgp/Session.h"
 
@@ -33,11 +33,6 @@ bool usableFor(const GpgME::Key& key, KeyUse use) {
     return false;
 }
 
-QRegularExpressionMatch matchKeyIdForm(const QString& id) {
-    static const QRegularExpression keyIdForm(QStringLiteral("^0[xX]([0-9A-Fa-f]{8,40})$"));
-    return keyIdForm.match(id);
-}
-
 QString gnupgHome() {
     // gpg's own rule; GPGME cannot be asked, since it runs without gpgconf.
     const QString fromEnvironment = qEnvironmentVariable("GNUPGHOME");
@@ -47,18 +42,14 @@ QString gnupgHome() {
 
 }  // namespace
 
-bool isKeyIdForm(const QString& id) {
-    return matchKeyIdForm(id).hasMatch();
-}
-
 bool keyMatches(const QStringList& userIds, const QStringList& fingerprints, const QString& id) {
     if (id.isEmpty()) {
         return false;
     }
-    const QRegularExpressionMatch keyId = matchKeyIdForm(id);
-    if (keyId.hasMatch()) {
+    if (isKeyIdForm(id.toStdString())) {
+        const QString hexDigits = id.mid(2);
         for (const QString& fingerprint : fingerprints) {
-            if (fingerprint.endsWith(keyId.captured(1), Qt::CaseInsensitive)) {
+            if (fingerprint.endsWith(hexDigits, Qt::CaseInsensitive)) {
                 return true;
             }
         }

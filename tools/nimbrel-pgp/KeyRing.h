@@ -20,9 +20,6 @@ enum class KeyUse { Any, Encrypt, Sign };
 // part of a user ID as it is or as the listing escapes it. An empty id names no key.
 bool keyMatches(const QStringList& userIds, const QStringList& fingerprints, const QString& id);
 
-// True when id has the "0x" key ID form, which also names keys by their fingerprints.
-bool isKeyIdForm(const QString& id);
-
 // All public keys, or the keys with a secret part; throws PgpFailure.
 std::vector<GpgME::Key> listKeys(GpgME::Context& context, bool secretOnly);
 

@@ -1,9 +1,15 @@
 #pragma once
 
-#include <QStringList>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace nimbrel {
+
+// True when id has the "0x" key ID form: "0x" and 8 to 40 hex digits, which name a key by the
+// end of its fingerprint or a subkey's.
+bool isKeyIdForm(std::string_view id);
 
 // Encryption to public keys with gpg itself finding the keys that the user IDs name, instead of
 // listing the whole ring first and choosing the keys here. Each user ID goes to gpg as a forced
@@ -14,6 +20,7 @@ namespace nimbrel {
 // without backslashes and without blanks at either end, and not in the "0x" key ID form (which
 // also names fingerprints here). For any other user ID the answer is nullopt, and so the ring
 // route, which also says which user ID failed and why when gpg finds no usable key.
-std::optional<QStringList> namedRecipientArguments(const QStringList& userIds);
+std::optional<std::vector<std::string>> namedRecipientArguments(
+    const std::vector<std::string>& userIds);
 
 }  // namespace nimbrel

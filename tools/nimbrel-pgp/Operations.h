@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 #include <gpgme++/context.h>
 
@@ -9,10 +10,6 @@ namespace nimbrel {
 
 struct PgpCommand;
 class Session;
-
-// The literal file name PGP 2.x gave a message meant for the reader's eyes only: the receiving
-// PGP shows it on the screen and writes no file.
-inline constexpr char EyesOnlyFileName[] = "_CONSOLE";
 
 // The operations of the command line. Each returns the exit status or throws PgpFailure.
 
@@ -28,6 +25,6 @@ int runExtractKey(const PgpCommand& command, Session& session);     // -kx[a] ID
 void addKeysToRing(GpgME::Context& context, const QByteArray& data, const QString& source);
 
 // The output of gpg, with the version line added to its armour when armoured.
-QByteArray outputBytes(GpgME::Data& output, bool armoured);
+std::string outputBytes(GpgME::Data& output, bool armoured);
 
 }  // namespace nimbrel

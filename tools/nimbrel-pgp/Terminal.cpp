@@ -2,18 +2,29 @@
 
 #include <unistd.h>
 
-#include <QByteArray>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
-#include "core/pgp/PgpDiagnostics.h"
+#include "core/pgp/PgpDiagnosticPrefix.h"
+#include "tools/nimbrel-pgp/TextLines.h"
 
 namespace nimbrel {
 
 namespace {
 
-void writeLine(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+// An empty view may have no data at all, which fwrite must not be given.
+void write(std::FILE* stream, std::string_view text) {
+    if (!text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+    }
+}
+
+void writeLine(std::FILE* stream, std::string_view prefix, std::string_view text) {
+    write(stream, prefix);
+    write(stream, text);
+    std::fputc('\n', stream);
     std::fflush(stream);
 }
 
@@ -22,43 +33,44 @@ void writeLine(std::FILE* stream, const QString& text) {
 Terminal::Terminal(bool batchMode)
     : m_interactive(!batchMode && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {}
 
-bool Terminal::confirm(const QString& question) const {
+bool Terminal::confirm(std::string_view question) const {
     if (!m_interactive) {
         return false;
     }
-    const QByteArray prompt = question.toLocal8Bit();
-    std::fwrite(prompt.constData(), 1, static_cast<size_t>(prompt.size()), stderr);
+    write(stderr, question);
     std::fflush(stderr);
     char answer[64] = {};
     if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
         return false;
     }
-    const QString reply = QString::fromLocal8Bit(answer).trimmed().toLower();
-    return reply == QLatin1String("y") || reply == QLatin1String("yes");
+    std::string reply(trimmed(answer));
+    std::transform(reply.begin(), reply.end(), reply.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return reply == "y" || reply == "yes";
 }
 
-void Terminal::note(const QString& text) {
-    writeLine(stderr, text);
+void Terminal::note(std::string_view text) {
+    writeLine(stderr, {}, text);
 }
 
-void Terminal::diagnose(const QString& text) {
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        writeLine(stderr, QLatin1String(PgpDiagnosticPrefix) + line);
+void Terminal::diagnose(std::string_view text) {
+    for (const std::string_view line : splitLines(text)) {
+        writeLine(stderr, PgpDiagnosticPrefix, line);
     }
 }
 
-void Terminal::say(const QString& text) {
-    writeLine(stdout, text);
+void Terminal::say(std::string_view text) {
+    writeLine(stdout, {}, text);
 }
 
-void Terminal::show(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+void Terminal::show(std::string_view bytes) {
+    write(stdout, bytes);
     std::fflush(stdout);
 }
 
 bool batchRequestedByEnvironment() {
-    const QByteArray value = qgetenv("NIMBREL_PGP_BATCH");
-    return !value.isEmpty() && value != "0";
+    const char* value = std::getenv("NIMBREL_PGP_BATCH");
+    return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
 }
 
 }  // namespace nimbrel

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
+
+#include "tools/nimbrel-pgp/Utf8Text.h"
 
 namespace nimbrel {
 
-// The conversation with the person at the terminal, when there is one.
+// The conversation with the person at the terminal, when there is one. Texts are UTF-8.
 //
 // Questions are asked only when standard input and standard error are terminals and batch
 // mode is off; otherwise the caller takes the answer that lets a headless run go on.
@@ -15,17 +18,38 @@ class Terminal {
     bool interactive() const { return m_interactive; }
 
     // Asks a yes/no question on the terminal; only "y" or "yes" counts as yes.
-    bool confirm(const QString& question) const;
+    bool confirm(std::string_view question) const;
+    template <Utf8Text Text>
+    bool confirm(const Text& question) const {
+        return confirm(std::string_view(question.toStdString()));
+    }
 
     // A progress message: standard error.
-    static void note(const QString& text);
+    static void note(std::string_view text);
     // Why the run failed, or a warning: standard error, each line in the form the program
     // shows in its reports.
-    static void diagnose(const QString& text);
+    static void diagnose(std::string_view text);
     // Results meant for the reader or a redirection: standard output.
-    static void say(const QString& text);
+    static void say(std::string_view text);
     // Bytes shown as they are (a decrypted text), on standard output.
-    static void show(const QByteArray& bytes);
+    static void show(std::string_view bytes);
+
+    template <Utf8Text Text>
+    static void note(const Text& text) {
+        note(std::string_view(text.toStdString()));
+    }
+    template <Utf8Text Text>
+    static void diagnose(const Text& text) {
+        diagnose(std::string_view(text.toStdString()));
+    }
+    template <Utf8Text Text>
+    static void say(const Text& text) {
+        say(std::string_view(text.toStdString()));
+    }
+    template <Utf8Text Text>
+    static void show(const Text& bytes) {
+        show(std::string_view(bytes.toStdString()));
+    }
 
   private:
     bool m_interactive;

@@ -1,99 +1,71 @@
 // nimbrel-pgp: PGP 2.x's command lines carried out with GnuPG.
+//
+// A program's PGP runs come in quick series (each hop of a remailer chain is one), and most are
+// plain encryption to user IDs that gpg can find by itself. This program does those in a single
+// gpg run and is built without Qt and GPGME, whose loading would take longer than its own work;
+// every other command line it hands over unchanged to nimbrel-pgp-full, installed beside it.
 
-#include <QStringList>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
-#include <exception>
-
-#include <gpgme++/global.h>
-#include <gpgme.h>
+#include <string>
+#include <vector>
 
 #include "tools/nimbrel-pgp/CommandLine.h"
-#include "tools/nimbrel-pgp/Operations.h"
+#include "tools/nimbrel-pgp/Encryption.h"
 #include "tools/nimbrel-pgp/PgpFailure.h"
-#include "tools/nimbrel-pgp/Session.h"
 #include "tools/nimbrel-pgp/Terminal.h"
 
 using namespace nimbrel;
 
 namespace {
 
-QString usageText() {
-    return QStringLiteral(
-        "Usage: nimbrel-pgp [options] file [user ID ...]\n"
-        "  -e file ID...         encrypt to the keys of the user IDs\n"
-        "  -c file               encrypt with a pass phrase only\n"
-        "  -s file [-u ID]       sign (+clearsig=on for a clear signature)\n"
-        "     letters a (armour), t (text), m (eyes only), w (wipe input) go with e, c, s\n"
-        "  file [-o out]         decrypt or check a signature; add keys a file holds\n"
-        "  -kv [ID]              list keys     -ka file       add keys\n"
-        "  -kr ID                remove a key  -kxa ID file   extract a key in armour\n"
-        "Switches: +clearsig=on +batchmode +force.  Environment: NIMBREL_PGP_BATCH=1 never\n"
-        "asks; NIMBREL_PGP_PASSPHRASE_FILE names a file whose first line is the pass phrase.");
+constexpr char FullProgramName[] = "nimbrel-pgp-full";
+
+// The folder of this program's executable, without a final slash; empty when it is unknown.
+std::string ownFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return {};
+    }
+    const std::string self(path, static_cast<size_t>(length));
+    return self.substr(0, self.rfind('/'));
 }
 
-int run(const PgpCommand& command) {
-    switch (command.operation) {
-        case PgpOperation::Usage:
-            Terminal::note(usageText());
-            return PgpFailure::UsageError;
-        case PgpOperation::Help:
-            Terminal::say(usageText());
-            return 0;
-        default:
-            break;
+// Replaces this process by nimbrel-pgp-full with the same arguments: beside this program (a
+// build folder), else in PREFIX/libexec/nimbrel when this one is in PREFIX/bin.
+[[noreturn]] void handOver(char** argv) {
+    const std::string folder = ownFolder();
+    int error = ENOENT;
+    for (const std::string& candidate :
+         {folder + '/' + FullProgramName, folder + "/../libexec/nimbrel/" + FullProgramName}) {
+        argv[0] = const_cast<char*>(candidate.c_str());
+        ::execv(candidate.c_str(), argv);
+        if (errno != ENOENT) {
+            error = errno;
+        }
     }
-    Session session(command.batchMode || batchRequestedByEnvironment());
-    switch (command.operation) {
-        case PgpOperation::EncryptOrSign:
-            return runEncryptOrSign(command, session);
-        case PgpOperation::Decrypt:
-            return runDecrypt(command, session);
-        case PgpOperation::ViewKeys:
-            return runViewKeys(command, session);
-        case PgpOperation::AddKeys:
-            return runAddKeys(command, session);
-        case PgpOperation::RemoveKey:
-            return runRemoveKey(command, session);
-        case PgpOperation::ExtractKey:
-            return runExtractKey(command, session);
-        default:
-            return 0;
-    }
-}
-
-// Standard output may be a file (the key listing is caught in one): a full disk must fail the
-// run rather than leave a cut listing that looks complete.
-int checkedOutput(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        Terminal::note(QStringLiteral("Can't write standard output: %1.")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return status == 0 ? PgpFailure::GeneralError : status;
-    }
-    return status;
+    Terminal::diagnose(std::string("Can't start ") + FullProgramName + ": " + std::strerror(error) +
+                       ".");
+    ::_exit(PgpFailure::GeneralError);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    }
     try {
-        // Without this GPGME asks gpgconf for its folders and runs every engine it knows (gpg,
-        // gpgsm, gpgconf) for its version before the first operation: five programs per run, more
-        // than the one gpg run that does the work. gpg is then found on the search path, and the
-        // GnuPG home is gpg's own default (see keyRingFile()).
-        gpgme_set_global_flag("disable-gpgconf", "1");
-        GpgME::initializeLibrary();
-        return checkedOutput(run(parseCommandLine(arguments)));
+        const PgpCommand command =
+            parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        const bool batchMode = command.batchMode || batchRequestedByEnvironment();
+        if (encryptToNamedRecipients(command, Terminal(batchMode), batchMode)) {
+            return 0;
+        }
     } catch (const PgpFailure& failure) {
         Terminal::diagnose(failure.message());
         return failure.exitCode();
-    } catch (const std::exception& failure) {
-        Terminal::diagnose(QString::fromLocal8Bit(failure.what()));
-        return PgpFailure::GeneralError;
     }
+    handOver(argv);
 }

@@ -3,13 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/pgp/PgpDiagnosticPrefix.h"
+
 namespace nimbrel {
 
-// The messages of the PGP front end that the program shows in its own reports.
-//
-// nimbrel-pgp prints every message that tells why a run failed, and every warning, on its
-// standard error as lines that begin with this prefix; its other output is for the console.
-inline constexpr char PgpDiagnosticPrefix[] = "nimbrel-pgp: ";
+// The messages of the PGP front end that the program shows in its own reports: the lines of
+// its standard error that begin with PgpDiagnosticPrefix.
 
 // The diagnostic lines among a run's lines of standard error, without the prefix.
 QStringList pgpDiagnostics(const QStringList& errorLines);

@@ -1,27 +1,12 @@
 #include "core/text/TextHelpers.h"
 
 #include "platform/FailureReport.h"
+#include "platform/FileWipe.h"
 
-#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 
 namespace nimbrel {
-
-namespace {
-
-constexpr qint64 WipeBlockSize = 4096;
-
-// Writes one block at pos and pushes it past every cache, so the disk really holds it before
-// the next pass covers it.
-void writeBlockAt(QFile& file, qint64 pos, const QByteArray& block) {
-    if (!file.seek(pos) || file.write(block) != block.size() || !file.flush() ||
-        ::fsync(file.handle()) != 0) {
-        throw RuntimeFailure(QStringLiteral("Device I/O"));
-    }
-}
-
-}  // namespace
 
 QStringView FirstWord(QStringView text) {
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
@@ -55,26 +40,9 @@ bool FileExists(const QString& path) {
 }
 
 void WipeFile(const QString& path) {
-    // A missing file is a failure for the caller to report; opening it for writing would
-    // quietly create it.
-    if (!FileExists(path)) {
-        throw RuntimeFailure(QStringLiteral("File not found"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        throw RuntimeFailure(QStringLiteral("Permission denied"));
-    }
-    const QByteArray xs(WipeBlockSize, 'X');
-    const QByteArray blanks(WipeBlockSize, ' ');
-    const qint64 blocks = file.size() / WipeBlockSize + 1;
-    for (qint64 i = 0; i < blocks; ++i) {
-        const qint64 pos = i * WipeBlockSize;
-        writeBlockAt(file, pos, xs);
-        writeBlockAt(file, pos, blanks);
-    }
-    file.close();
-    if (!QFile::remove(path)) {
-        throw RuntimeFailure(QStringLiteral("Permission denied"));
+    const WipeOutcome outcome = wipeFile(QFile::encodeName(path).constData());
+    if (outcome != WipeOutcome::Wiped) {
+        throw RuntimeFailure(QString::fromLatin1(wipeOutcomeDescription(outcome)));
     }
 }
 
