@@ -60,6 +60,12 @@ void StartupWindows::closeSplash() {
 void StartupWindows::showPgpOptions(bool cancelEnabled) {
     PgpOptionsDialog dialog(m_services.state, m_services.settings, m_services.message,
                             m_services.parent);
+    if (!cancelEnabled) {
+        ChildProcessRunner& children = m_services.children;
+        dialog.offerOwnKeys([&children](const QString& pgpDirectory) {
+            return ListOwnKeys(pgpDirectory, children);
+        });
+    }
     runForced(dialog, cancelEnabled, PgpOptionsNote);
 }
 

@@ -68,10 +68,11 @@ struct StartupFixture {
     // Runs start-up with the real start-up windows; during the run, `during` is called once
     // after the given delay.
     bool run(double splashSeconds, int delay, const std::function<void()>& during) {
-        StartupWindows windows({state, settings, prompts, message, windowSystem, help, nullptr});
+        SystemChildProcessRunner children;
+        StartupWindows windows(
+            {state, settings, prompts, message, windowSystem, help, children, nullptr});
         ScriptedEngineDialogs engineDialogs(state);
         MemoryClipboard clipboard;
-        SystemChildProcessRunner children;
         PgpDriver pgp(state, message, engineDialogs, prompts, clipboard, children);
         MenuSettings menuSettings(state, message, settings, prompts);
         SmtpClient smtp(state, message, prompts);
