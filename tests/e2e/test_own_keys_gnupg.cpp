@@ -26,6 +26,20 @@ const QString Own = u"Jane Own <jane@own.example>"_s;
 const QString Stranger = u"Sam Stranger <sam@elsewhere.example>"_s;
 const QString MakeKeyCommand = uR"(gpg --quick-generate-key "Your Name <you@example.org>")"_s;
 
+// The first run's PGP options over a PGP directory, offering the keys it lists.
+struct OfferingDialog {
+    OfferingDialog(const QString& pgpDirectory, ChildProcessRunner& runner) {
+        // As the user would give it in the PGP path box.
+        control<QLineEdit>(dialog, "Text1")->setText(pgpDirectory);
+        dialog.offerOwnKeys(
+            [&runner](const QString& directory) { return ListOwnKeys(directory, runner); });
+    }
+
+    SettingsFixture fixture;
+    PlainMessage message;
+    PgpOptionsDialog dialog{fixture.state, fixture.settings, message};
+};
+
 }  // namespace
 
 // The first run's user ID is offered from the secret keys GnuPG has, listed through the shipped
@@ -106,12 +120,8 @@ void TestOwnKeysGnupg::listsOnlySecretKeys() {
 
 void TestOwnKeysGnupg::firstRunDialogOffersTheKey() {
     useHome(*m_withKey);
-    SettingsFixture fixture;
-    fixture.state.PgpPath = m_pgpFolder.path();
-    PlainMessage message;
-    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
-    dialog.offerOwnKeys(
-        [this](const QString& pgpDirectory) { return ListOwnKeys(pgpDirectory, m_runner); });
+    OfferingDialog offering(m_pgpFolder.path(), m_runner);
+    PgpOptionsDialog& dialog = offering.dialog;
 
     auto* list = control<QListWidget>(dialog, "List1");
     QCOMPARE(list->count(), 1);
@@ -124,7 +134,7 @@ void TestOwnKeysGnupg::firstRunDialogOffersTheKey() {
 
     // OK stores the offered user ID as the user's own.
     control<QPushButton>(dialog, "Command2")->click();
-    QCOMPARE(fixture.state.OwnKeyId, u"\""_s + Own + u"\""_s);
+    QCOMPARE(offering.fixture.state.OwnKeyId, u"\""_s + Own + u"\""_s);
 }
 
 // Without a secret key the chooser says so and gives the command that makes one; once the
@@ -132,12 +142,8 @@ void TestOwnKeysGnupg::firstRunDialogOffersTheKey() {
 void TestOwnKeysGnupg::noKeySaysHowToMakeOne() {
     GnupgHome fresh;
     useHome(fresh);
-    SettingsFixture fixture;
-    fixture.state.PgpPath = m_pgpFolder.path();
-    PlainMessage message;
-    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
-    dialog.offerOwnKeys(
-        [this](const QString& pgpDirectory) { return ListOwnKeys(pgpDirectory, m_runner); });
+    OfferingDialog offering(m_pgpFolder.path(), m_runner);
+    PgpOptionsDialog& dialog = offering.dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 

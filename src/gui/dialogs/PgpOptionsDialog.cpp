@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -54,11 +55,11 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
              label("Label3",
                    QStringLiteral("Your personal user ID.  i.e. Jane Doe <jane.doe@example.org>"),
                    true));
-    auto* ownKeysHead = new QHBoxLayout;
-    ownKeysHead->addWidget(m_ownKeysNote, 1);
-    ownKeysHead->addWidget(m_lookAgain, 0, Qt::AlignTop);
-    fields->addLayout(ownKeysHead, row++, 1);
+    // The note may hold a command to copy: it has the dialog's whole width, and can be selected.
+    m_ownKeysNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fields->addWidget(m_ownKeysNote, row++, 0, 1, 2);
     fields->addWidget(m_ownKeys, row++, 1);
+    fields->addWidget(m_lookAgain, row++, 1, Qt::AlignRight);
     addField(label("Label5", QStringLiteral("Temporary file name:")), m_tempFile,
              label("Label4",
                    QStringLiteral("The temp file Nimbrel uses for encrypting/decrypting text from "
@@ -105,7 +106,13 @@ void PgpOptionsDialog::offerOwnKeys(OwnKeyLister lister) {
         offer->show();
     }
     listOwnKeys();
-    resize(width(), sizeHint().height());
+}
+
+void PgpOptionsDialog::showEvent(QShowEvent* event) {
+    // The wrapped explanations need their full height at the dialog's width, also with what was
+    // added after it was made (the offered keys, a first run's note).
+    resize(width(), std::max(height(), heightForWidth(width())));
+    DialogBase::showEvent(event);
 }
 
 void PgpOptionsDialog::listOwnKeys() {

@@ -35,6 +35,9 @@ class PgpOptionsDialog : public DialogBase {
     using OwnKeyLister = std::function<OwnKeyList(const QString& pgpDirectory)>;
     void offerOwnKeys(OwnKeyLister lister);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void onOkClicked();
     void listOwnKeys();
