@@ -50,6 +50,8 @@ class StartupWindows : public StartupDialogs {
     void closeForcedWindows() override;
 
   private:
+    QWidget* dialogParent() const;
+
     Services m_services;
     std::unique_ptr<QWidget> m_splash;
 };
