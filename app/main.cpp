@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                             .mailHandOver = mailHandOver});
     MainWindowPlacement placement(mainWindow);
     StartupWindows startupWindows(
-        {state, settings, prompts, mainWindow, windows, help, &mainWindow});
+        {state, settings, prompts, mainWindow, windows, help, children, &mainWindow});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
     Startup startup({state, mainWindow, placement, settings, menuSettings, pgp, smtp, prompts,
                      startupWindows, &webPages},

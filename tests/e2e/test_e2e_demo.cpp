@@ -188,13 +188,15 @@ void TestE2eDemo::encryptedForOneRemailerArrivesAndPeels() {
 
 // "chain" opens the chain editor: alpha then bravo, each hop encrypted to its remailer.
 void TestE2eDemo::encryptedChainOfTwoArrivesAndPeels() {
-    QSKIP("the keyboard path from Clear all's new question back to the To: field is not settled");
     QVERIFY(m_run && m_run->state() == QProcess::Running);
-    // Edit > Clear all asks first, then leaves the focus in the body; back from there to To:.
+    // Edit > Clear all asks first; once cleared, the caret waits in To: for the new message.
     m_keys->press({u"ctrl+r"_s});
-    pauseSeconds(1);
-    m_keys->press({u"alt+y"_s});
-    m_keys->press(QStringList(7, u"shift+Tab"_s));
+    m_keys->answerBox(u"^Nimbrel$"_s, {u"alt+y"_s});
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const ToolRun activated = m_keys->xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+    QVERIFY2(activated.exitCode == 0, activated.errors.constData());
     composeAndAppend(u"Second try"_s, u"chain"_s, ChainBodyLine, [this] {
         const QString editor = m_keys->waitForWindow(u"^Remailer Chain$"_s, 20000);
         QVERIFY2(!editor.isEmpty(), "the chain editor did not open");

@@ -35,6 +35,21 @@ QString XdotoolDriver::waitForWindow(const QString& titlePattern, int timeoutMs)
                             std::chrono::milliseconds(timeoutMs));
 }
 
+void XdotoolDriver::answerBox(const QString& titlePattern, const QStringList& keys) const {
+    QString reason;
+    const QString box = activateWindowNamed(m_display, titlePattern, &reason);
+    QVERIFY2(!box.isEmpty(), qPrintable(reason));
+    press(keys);
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), titlePattern})
+               .output.split('\n')
+               .contains(box.toLatin1())) {
+        QVERIFY2(!deadline.hasExpired(), qPrintable(titlePattern + QStringLiteral(" stays open")));
+        pauseSeconds(0.05);
+    }
+}
+
 void XdotoolDriver::waitForPgpRuns(const std::function<void()>& start, const QString& pgpDirectory,
                                    const QString& tempFileBase) const {
     const QString plaintext = QDir(pgpDirectory).filePath(tempFileBase + QStringLiteral(".out"));

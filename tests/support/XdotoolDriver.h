@@ -23,6 +23,9 @@ class XdotoolDriver {
     // The id of the one visible window whose title matches the regular expression; "" when
     // there is none (or more than one) after waiting up to timeoutMs.
     QString waitForWindow(const QString& titlePattern, int timeoutMs) const;
+    // Waits for the one window whose title matches (a message box), activates it, presses the
+    // keys and waits until it has gone. Fails the running test when any of it does not happen.
+    void answerBox(const QString& titlePattern, const QStringList& keys) const;
     // Runs `start` (key presses that make the program run PGP: "Append info to message", with
     // whatever dialogs it brings up) and waits until the program's PGP runs are over: BASE.out and
     // BASE.asc in the PGP directory have come and gone (PGP writes its output before it wipes

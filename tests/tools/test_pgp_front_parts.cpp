@@ -270,10 +270,22 @@ void TestPgpFrontParts::keyListingLayout() {
 void TestPgpFrontParts::keyListingReadsBackTheUserIds() {
     const QStringList lines =
         formatKeyListing(QStringLiteral("/k/pubring.kbx"), sampleKeys()).split(QLatin1Char('\n'));
-    QCOMPARE(keyListUserIds(lines),
-             QStringList({QStringLiteral("First User <first@example.org>"),
-                          QStringLiteral("Short Key <short@example.org>"),
-                          QStringLiteral("*** KEY REVOKED ***"), QStringLiteral("Huge Key")}));
+    const QStringList userIds({QStringLiteral("First User <first@example.org>"),
+                               QStringLiteral("Short Key <short@example.org>"),
+                               QStringLiteral("*** KEY REVOKED ***"), QStringLiteral("Huge Key")});
+    QCOMPARE(keyListUserIds(lines), userIds);
+
+    // The secret ring's listing has "sec" lines in the same layout, and no "pub" line.
+    QList<ListedKey> secretKeys = sampleKeys();
+    for (ListedKey& key : secretKeys) {
+        key.secret = true;
+    }
+    const QStringList secretLines =
+        formatKeyListing(QStringLiteral("/k/private-keys-v1.d"), secretKeys)
+            .split(QLatin1Char('\n'));
+    QCOMPARE(secretLines.at(2).left(10), QStringLiteral("sec  1024/"));
+    QCOMPARE(keyListUserIds(secretLines, QLatin1String("sec")), userIds);
+    QCOMPARE(keyListUserIds(secretLines), QStringList());
 }
 
 void TestPgpFrontParts::userIdsAreEscaped_data() {

@@ -17,7 +17,7 @@ enum class PgpOperation {
     Help,           // -h
     EncryptOrSign,  // e, c or s
     Decrypt,        // a bare file
-    ViewKeys,       // -kv [ID]
+    ViewKeys,       // -kv [ID [ring]]
     AddKeys,        // -ka FILE
     RemoveKey,      // -kr ID
     ExtractKey,     // -kx[a] ID FILE

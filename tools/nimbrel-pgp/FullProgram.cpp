@@ -28,7 +28,8 @@ QString usageText() {
         "  -s file [-u ID]       sign (+clearsig=on for a clear signature)\n"
         "     letters a (armour), t (text), m (eyes only), w (wipe input) go with e, c, s\n"
         "  file [-o out]         decrypt or check a signature; add keys a file holds\n"
-        "  -kv [ID]              list keys     -ka file       add keys\n"
+        "  -kv [ID [ring]]       list keys (ring secring.pgp: the secret keys)\n"
+        "  -ka file              add keys\n"
         "  -kr ID                remove a key  -kxa ID file   extract a key in armour\n"
         "Switches: +clearsig=on +batchmode +force.  Environment: NIMBREL_PGP_BATCH=1 never\n"
         "asks; NIMBREL_PGP_PASSPHRASE_FILE names a file whose first line is the pass phrase.");

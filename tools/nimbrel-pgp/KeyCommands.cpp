@@ -51,17 +51,20 @@ void addKeysToRing(GpgME::Context& context, const QByteArray& data, const QStrin
 }
 
 int runViewKeys(const PgpCommand& command, Session& session) {
+    // PGP 2.x's "-kv [ID] [ring]"; an empty ID matches every key.
+    const bool secret = command.operands.size() > 1 &&
+                        namesSecretRing(QString::fromStdString(command.operands.at(1)));
     std::unique_ptr<GpgME::Context> context = session.newContext();
-    const std::vector<GpgME::Key> ring = listKeys(*context, false);
-    const std::vector<GpgME::Key> shown =
-        command.operands.empty()
-            ? ring
-            : matchingKeys(ring, QString::fromStdString(command.operands.front()));
+    const std::vector<GpgME::Key> ring = listKeys(*context, secret);
+    const QString id =
+        command.operands.empty() ? QString() : QString::fromStdString(command.operands.front());
+    const std::vector<GpgME::Key> shown = id.isEmpty() ? ring : matchingKeys(ring, id);
     QList<ListedKey> listed;
     for (const GpgME::Key& key : shown) {
         listed.append(listedKey(key));
+        listed.last().secret = secret;
     }
-    Terminal::show(formatKeyListing(keyRingFile(), listed).toUtf8());
+    Terminal::show(formatKeyListing(keyRingFile(secret), listed).toUtf8());
     return 0;
 }
 

@@ -27,11 +27,11 @@ const char* namedEscape(QChar c) {
     return nullptr;
 }
 
-// "pub" + blanks + size: the size ends in column 9. Sizes of five digits keep two blanks, so the
-// user ID still follows the fourth blank.
-QString sizeField(unsigned int bits) {
-    const QString size = QString::number(bits);
-    return QStringLiteral("pub") +
+// "pub" or "sec" + blanks + size: the size ends in column 9. Sizes of five digits keep two
+// blanks, so the user ID still follows the fourth blank.
+QString sizeField(const ListedKey& key) {
+    const QString size = QString::number(key.bits);
+    return (key.secret ? QStringLiteral("sec") : QStringLiteral("pub")) +
            QString(std::max<qsizetype>(6 - size.size(), 2), QLatin1Char(' ')) + size;
 }
 
@@ -62,7 +62,7 @@ QString escapedUserId(const QString& userId) {
 }
 
 QStringList keyListingLines(const ListedKey& key) {
-    const QString head = sizeField(key.bits) + QLatin1Char('/') + key.keyId.toUpper() +
+    const QString head = sizeField(key) + QLatin1Char('/') + key.keyId.toUpper() +
                          QLatin1Char(' ') + dateField(key.created) + QLatin1Char(' ');
     const QString indent(head.size(), QLatin1Char(' '));
     QStringList userIds;

@@ -17,7 +17,8 @@ namespace nimbrel {
 //   2 matching keys found.
 //
 // The key size ends in column 9, so the user ID follows the fourth blank of a line whose key
-// size has four digits and the fifth when it has three.
+// size has four digits and the fifth when it has three. The secret ring ("-kv ID secring.pgp")
+// is listed the same way with "sec" in place of "pub".
 
 struct ListedKey {
     unsigned int bits = 0;
@@ -25,6 +26,7 @@ struct ListedKey {
     qint64 created = 0;  // seconds since 1970, shown as the UTC date
     bool revoked = false;
     QStringList userIds;
+    bool secret = false;  // listed from the secret ring
 };
 
 // A user ID as the listing and the messages show it: on one line whatever it holds. Control
@@ -36,8 +38,8 @@ QString escapedUserId(const QString& userId);
 // The whole listing, one line per entry, each ending in "\n".
 QString formatKeyListing(const QString& keyRing, const QList<ListedKey>& keys);
 
-// The "pub" line and the lines of further user IDs of one key, each user ID escaped. A revoked key
-// shows
+// The "pub" (or "sec") line and the lines of further user IDs of one key, each user ID escaped. A
+// revoked key shows
 // "*** KEY REVOKED ***" in place of its first user ID and all its user IDs below.
 QStringList keyListingLines(const ListedKey& key);
 

@@ -129,11 +129,19 @@ ListedKey listedKey(const GpgME::Key& key) {
     return listed;
 }
 
-QString keyRingFile() {
+QString keyRingFile(bool secret) {
     const QString home = gnupgHome();
+    if (secret) {
+        return home + QStringLiteral("/private-keys-v1.d");
+    }
     const QString keybox = home + QStringLiteral("/pubring.kbx");
     const QString keyring = home + QStringLiteral("/pubring.gpg");
     return !QFileInfo::exists(keybox) && QFileInfo::exists(keyring) ? keyring : keybox;
+}
+
+bool namesSecretRing(const QString& ring) {
+    return QFileInfo(ring).fileName().compare(QLatin1String("secring.pgp"), Qt::CaseInsensitive) ==
+           0;
 }
 
 }  // namespace nimbrel

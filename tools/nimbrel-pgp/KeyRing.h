@@ -34,8 +34,12 @@ GpgME::Key findKey(const std::vector<GpgME::Key>& keys, const QString& id, KeyUs
 QStringList userIdsOf(const GpgME::Key& key);
 ListedKey listedKey(const GpgME::Key& key);
 
-// The public key ring file of the GnuPG home (GNUPGHOME, else ~/.gnupg), for the listing's
-// heading.
-QString keyRingFile();
+// The public key ring file of the GnuPG home (GNUPGHOME, else ~/.gnupg), or with secret its
+// folder of secret keys, for the listing's heading.
+QString keyRingFile(bool secret = false);
+
+// True when a "-kv" ring operand names PGP's secret ring, secring.pgp (in any folder and letter
+// case): the keys with a secret part are listed.
+bool namesSecretRing(const QString& ring);
 
 }  // namespace nimbrel

@@ -136,14 +136,14 @@ bool MainCommands::confirmClearing(const QString& question) {
                                 PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
-void MainCommands::ClearAll() {
+bool MainCommands::ClearAll() {
     bool anythingToLose = !m_message.bodyText().isEmpty();
     for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
         anythingToLose = anythingToLose || !m_message.headerText(row).isEmpty();
     }
     if (anythingToLose &&
         !confirmClearing(QStringLiteral("Clear the message and all its header fields?"))) {
-        return;
+        return false;
     }
     // Combo2, Text1, Text2, Text3, Text4, Text5, Text6: the fields in the order of their names.
     m_message.setHeaderText(1, QString());
@@ -153,6 +153,7 @@ void MainCommands::ClearAll() {
     m_message.setHeaderText(4, QString());
     m_message.setBodyText(QString());
     m_message.setHeaderText(6, QString());
+    return true;
 }
 
 void MainCommands::ClearMessage() {

@@ -33,8 +33,8 @@ class MainCommands {
     void TogglePgpAutoClose();
 
     // Clearing cannot be undone, so each asks first when there is something to lose; No keeps
-    // everything as it was.
-    void ClearAll();
+    // everything as it was. ClearAll is true when it cleared.
+    bool ClearAll();
     void ClearMessage();
 
     // The nym server's password-change and message templates, at the top of the body.

@@ -28,10 +28,10 @@ QString keyListFilePath(const QString& programDirectory) {
     return anyCase.isEmpty() ? exact : joinPath(programDirectory, anyCase.first());
 }
 
-QStringList keyListUserIds(const QStringList& lines) {
+QStringList keyListUserIds(const QStringList& lines, QLatin1StringView kind) {
     QStringList userIds;
     for (const QString& line : lines) {
-        if (!line.startsWith(QLatin1String("pub"))) {
+        if (!line.startsWith(kind)) {
             continue;
         }
         QString rest = line;

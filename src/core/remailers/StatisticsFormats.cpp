@@ -57,8 +57,8 @@ bool isUpTime(const QString& text) {
 QString tableRow(const QStringList& words, const QString& latency) {
     const QString history = words.mid(2, words.size() - 4).join(u' ');
     return words.at(0).left(8).leftJustified(9) + words.at(1).leftJustified(AddressColumnWidth) +
-           history.left(12).leftJustified(13) + latency.rightJustified(8) + u' ' +
-           words.last().rightJustified(7);
+           history.left(12).leftJustified(13) + latency.rightJustified(LatencyColumnWidth) + u' ' +
+           words.last().rightJustified(UpTimeColumnWidth);
 }
 
 }  // namespace

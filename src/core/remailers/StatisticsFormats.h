@@ -30,4 +30,13 @@ ConvertedFile ConvertStatisticsTable(const QByteArray& published);
 // The width of CPMAILERS.TXT's address column.
 inline constexpr int AddressColumnWidth = 33;
 
+// A remailer entry (the address column, then the 16 characters of statistics) in characters:
+// the latency right-aligned in the 8 after the address, a blank, the up time right-aligned in
+// the last 7.
+inline constexpr int LatencyColumnWidth = 8;
+inline constexpr int UpTimeColumnWidth = 7;
+inline constexpr int LatencyColumn = AddressColumnWidth;
+inline constexpr int UpTimeColumn = LatencyColumn + LatencyColumnWidth + 1;
+inline constexpr int EntryWidth = UpTimeColumn + UpTimeColumnWidth;
+
 }  // namespace nimbrel

@@ -5,18 +5,27 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "gui/dialogs/ButtonRow.h"
+#include "gui/qt/StatisticsHeadings.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace nimbrel {
+
+namespace {
+
+// Room left on the screen for the window manager's frame and title bar.
+const QSize WindowFrameReserve(16, 48);
+
+}  // namespace
 
 ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& message, QWidget* parent)
     : DialogBase(parent, QStringLiteral("Remailer Chain")), m_state(state) {
@@ -42,17 +51,38 @@ ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& messag
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command2");
 
-    auto* headings = new QHBoxLayout;
-    headings->addWidget(label("Label3", QStringLiteral("name")), 3);
-    headings->addWidget(label("Label4", QStringLiteral("latency")), 1);
-    headings->addWidget(label("Label5", QStringLiteral("up time")), 1);
+    // The headings stand over the remailers' columns, in the column of the list itself.
+    auto* headingRow = new QWidget(this);
+    const StatisticsHeadings headings{label("Label3", QStringLiteral("name")),
+                                      label("Label4", QStringLiteral("latency")),
+                                      label("Label5", QStringLiteral("up time"))};
+    for (QLabel* heading : {headings.name, headings.latency, headings.upTime}) {
+        heading->setParent(headingRow);
+    }
+    headings.place(listTextLeft(*m_remailerList), 0, m_remailerList->fontMetrics());
+    headingRow->setFixedHeight(headings.name->sizeHint().height());
+
+    // Each list is wide enough for a whole entry, statistics included. Side by side when the
+    // screen has room for both, else the chain goes under the remailers.
+    const int listWidth = StatisticsHeadings::entryWidth(m_remailerList->fontMetrics()) +
+                          2 * listTextLeft(*m_remailerList) +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QRect screenArea = (parent != nullptr ? parent->screen() : screen())->availableGeometry();
     auto* lists = new QGridLayout;
-    lists->addLayout(headings, 0, 0);
-    lists->addWidget(label("Label6", QStringLiteral("Chained order")), 0, 1);
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this) +
+                        style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
+    const bool sideBySide =
+        2 * listWidth + margins + WindowFrameReserve.width() <= screenArea.width();
+    QLabel* chainHeading = label("Label6", QStringLiteral("Chained order"));
+    lists->addWidget(headingRow, 0, 0);
     lists->addWidget(m_remailerList, 1, 0);
-    lists->addWidget(m_chainList, 1, 1);
-    lists->setColumnStretch(0, 3);
-    lists->setColumnStretch(1, 2);
+    if (sideBySide) {
+        lists->addWidget(chainHeading, 0, 1);
+        lists->addWidget(m_chainList, 1, 1);
+    } else {
+        lists->addWidget(chainHeading, 2, 0);
+        lists->addWidget(m_chainList, 3, 0);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explanation);
@@ -68,7 +98,11 @@ ChainEditorDialog::ChainEditorDialog(AppState& state, const MessageModel& messag
     connect(randomButton, &QPushButton::clicked, this,
             [this] { m_chainList->addItem(RandomHopEntry()); });
     connect(okButton, &QPushButton::clicked, this, &ChainEditorDialog::onOkClicked);
-    resize(720, 400);
+    // As large as the lists want, never larger than the screen it opens on (with its frame).
+    const QSize wanted((sideBySide ? 2 : 1) * listWidth + margins, sizeHint().height());
+    resize(wanted.boundedTo(screenArea.size() - WindowFrameReserve)
+               .expandedTo(minimumSizeHint())
+               .boundedTo(screenArea.size()));
 }
 
 QListWidget* ChainEditorDialog::listBox(const char* name) {

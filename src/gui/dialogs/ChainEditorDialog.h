@@ -16,7 +16,8 @@ struct AppState;
 // explanation, Label2 date line of the remailer list, Label3 Label4 Label5 column headings (name,
 // latency, up time), List1 remailers, Label6 chain heading, List2 chain, Command5 Clear All,
 // Command4 Remove, Command6 Random hop (a "random" hop, chosen when the chain is built), Command1
-// OK, Command2 Cancel.
+// OK, Command2 Cancel. Both lists show whole entries; they sit side by side when the screen has
+// room for that, else the chain goes under the remailers.
 class ChainEditorDialog : public DialogBase {
     Q_OBJECT
   public:

@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -27,22 +29,38 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command1");
 
+    m_ownKeysNote = label("Label8", QString(), true);
+    m_ownKeys = new QListWidget(this);
+    m_ownKeys->setObjectName(QStringLiteral("List1"));
+    m_ownKeys->setMaximumHeight(5 * m_ownKeys->fontMetrics().height());
+    m_lookAgain = button("Command3", QStringLiteral("Look again"));
+    for (QWidget* offer : std::initializer_list<QWidget*>{m_ownKeysNote, m_ownKeys, m_lookAgain}) {
+        offer->hide();
+    }
+
     auto* fields = new QGridLayout;
-    const auto addField = [&](int row, QLabel* caption, QLineEdit* box, QLabel* help) {
-        fields->addWidget(caption, 2 * row, 0);
-        fields->addWidget(box, 2 * row, 1);
-        fields->addWidget(help, 2 * row + 1, 1);
+    int row = 0;
+    const auto addField = [&](QLabel* caption, QLineEdit* box, QLabel* help) {
+        fields->addWidget(caption, row, 0);
+        fields->addWidget(box, row, 1);
+        fields->addWidget(help, row + 1, 1);
+        row += 2;
     };
-    addField(0, label("Label1", QStringLiteral("PGP path:")), m_pgpPath,
+    addField(label("Label1", QStringLiteral("PGP path:")), m_pgpPath,
              label("Label6",
                    QStringLiteral("Full path to the PGP directory.  This is set automatically if "
                                   "you have installed PGP correctly."),
                    true));
-    addField(1, label("Label2", QStringLiteral("PGP user ID:")), m_userId,
+    addField(label("Label2", QStringLiteral("PGP user ID:")), m_userId,
              label("Label3",
                    QStringLiteral("Your personal user ID.  i.e. Jane Doe <jane.doe@example.org>"),
                    true));
-    addField(2, label("Label5", QStringLiteral("Temporary file name:")), m_tempFile,
+    // The note may hold a command to copy: it has the dialog's whole width, and can be selected.
+    m_ownKeysNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fields->addWidget(m_ownKeysNote, row++, 0, 1, 2);
+    fields->addWidget(m_ownKeys, row++, 1);
+    fields->addWidget(m_lookAgain, row++, 1, Qt::AlignRight);
+    addField(label("Label5", QStringLiteral("Temporary file name:")), m_tempFile,
              label("Label4",
                    QStringLiteral("The temp file Nimbrel uses for encrypting/decrypting text from "
                                   "the clipboard.  Don't enter an extension.  If you don't specify "
@@ -71,7 +89,44 @@ PgpOptionsDialog::PgpOptionsDialog(AppState& state, SettingsStore& settings, Mes
     layout->addLayout(buttons);
 
     connect(okButton, &QPushButton::clicked, this, &PgpOptionsDialog::onOkClicked);
+    const auto useOwnKey = [this](const QListWidgetItem* entry) {
+        if (entry != nullptr) {
+            m_userId->setText(entry->text());
+        }
+    };
+    connect(m_ownKeys, &QListWidget::currentItemChanged, this, useOwnKey);
+    connect(m_ownKeys, &QListWidget::itemClicked, this, useOwnKey);
+    connect(m_lookAgain, &QPushButton::clicked, this, &PgpOptionsDialog::listOwnKeys);
     resize(520, sizeHint().height());
+}
+
+void PgpOptionsDialog::offerOwnKeys(OwnKeyLister lister) {
+    m_ownKeyLister = std::move(lister);
+    for (QWidget* offer : std::initializer_list<QWidget*>{m_ownKeysNote, m_ownKeys, m_lookAgain}) {
+        offer->show();
+    }
+    listOwnKeys();
+}
+
+void PgpOptionsDialog::showEvent(QShowEvent* event) {
+    // The wrapped explanations need their full height at the dialog's width, also with what was
+    // added after it was made (the offered keys, a first run's note).
+    resize(width(), std::max(height(), heightForWidth(width())));
+    DialogBase::showEvent(event);
+}
+
+void PgpOptionsDialog::listOwnKeys() {
+    const OwnKeyList keys = m_ownKeyLister(m_pgpPath->text());
+    m_ownKeysNote->setText(OwnKeyListNote(keys));
+    // The user ID box keeps what it holds until the user chooses.
+    const QString userId = m_userId->text();
+    m_ownKeys->clear();
+    m_ownKeys->addItems(keys.userIds);
+    m_userId->setText(userId);
+    m_ownKeys->setVisible(!keys.userIds.isEmpty());
+    if (userId.isEmpty() && !keys.userIds.isEmpty()) {
+        m_ownKeys->setCurrentRow(0);
+    }
 }
 
 void PgpOptionsDialog::onOkClicked() {

@@ -6,6 +6,7 @@
 #include "core/text/BodyText.h"
 #include "gui/qt/ClickableLabel.h"
 #include "gui/qt/SingleLineField.h"
+#include "gui/qt/StatisticsHeadings.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -162,14 +163,18 @@ void MainWindow::createControls() {
         row(r).field->installEventFilter(this);
     }
 
-    label("Label10", "name", {1560, 2280, 1000, LabelHeight});
-    label("Label11", "latency", {5880, 2280, 900, LabelHeight});
-    label("Label12", "up time", {6840, 2280, 900, LabelHeight});
+    const StatisticsHeadings headings{label("Label10", "name", {1560, 2280, 1000, LabelHeight}),
+                                      label("Label11", "latency", {5880, 2280, 900, LabelHeight}),
+                                      label("Label12", "up time", {6840, 2280, 900, LabelHeight})};
 
     label("Label6", "Remailer:", {HeaderLabelLeft, 2565, 1170, LabelHeight})->setFont(fixedFont);
     m_remailerSelector = new QComboBox(central);
     place(m_remailerSelector, "Combo1", {1560, 2520, 6615, RowHeight});
     m_remailerSelector->setFont(fixedFont);
+    // The entries' columns are characters of the selector's font, wherever the design put the
+    // headings.
+    headings.place(m_remailerSelector->x() + comboTextLeft(*m_remailerSelector), headings.name->y(),
+                   m_remailerSelector->fontMetrics());
 
     m_remailerInfoButton = new QPushButton(QStringLiteral("?"), central);
     place(m_remailerInfoButton, "Command1", {8205, 2520, 315, RowHeight});
@@ -226,6 +231,16 @@ void MainWindow::fitBodyToWindow() {
 }
 
 // --- header rows ---------------------------------------------------------------------------
+
+void MainWindow::focusFirstHeaderField() {
+    for (const HeaderRow& shown : std::as_const(m_rows)) {
+        if (!shown.field->isHidden()) {
+            shown.field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_body->setFocus(Qt::OtherFocusReason);
+}
 
 MainWindow::HeaderRow& MainWindow::row(int number) {
     Q_ASSERT(number >= 1 && number <= HeaderRowCount);

@@ -180,6 +180,8 @@ class MainWindow : public QMainWindow, public MessageModel {
     void setCommand(const char* item, const std::function<void()>& handler);
     void applyBusyStates();
     void fitBodyToWindow();
+    // The caret goes to the first header row shown (To: when it is), else to the body.
+    void focusFirstHeaderField();
     EditTarget* focusedEditTarget();
     QString documentText() const;
 

@@ -192,7 +192,12 @@ void MainWindow::registerCommands() {
     setCommand("EditCut", [this] { m_editing.Cut(focusedEditTarget()); });
     setCommand("EditCopy", [this] { m_editing.Copy(focusedEditTarget()); });
     setCommand("EditPaste", [this] { m_editing.Paste(focusedEditTarget()); });
-    setCommand("EditClrAll", [&c] { c.ClearAll(); });
+    // A cleared window is a new message, begun at its first field.
+    setCommand("EditClrAll", [this, &c] {
+        if (c.ClearAll()) {
+            focusFirstHeaderField();
+        }
+    });
     setCommand("EditClrMsg", [&c] { c.ClearMessage(); });
     setCommand("EditCopyMsg", [this] { m_editing.CopyMessage(); });
     setCommand("EditPasteMsg", [this] { m_editing.PasteMessage(); });

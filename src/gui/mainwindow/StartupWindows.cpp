@@ -42,6 +42,13 @@ StartupWindows::StartupWindows(const Services& services) : m_services(services) 
 
 StartupWindows::~StartupWindows() = default;
 
+// A dialog over a window not yet on the screen (the main window during start-up) would open at
+// that window's corner; without a parent it is centred on the screen.
+QWidget* StartupWindows::dialogParent() const {
+    return m_services.parent != nullptr && m_services.parent->isVisible() ? m_services.parent
+                                                                          : nullptr;
+}
+
 void StartupWindows::showSplash() {
     m_splash = std::make_unique<SplashWindow>();
     m_splash->show();
@@ -59,20 +66,26 @@ void StartupWindows::closeSplash() {
 
 void StartupWindows::showPgpOptions(bool cancelEnabled) {
     PgpOptionsDialog dialog(m_services.state, m_services.settings, m_services.message,
-                            m_services.parent);
+                            dialogParent());
+    if (!cancelEnabled) {
+        ChildProcessRunner& children = m_services.children;
+        dialog.offerOwnKeys([&children](const QString& pgpDirectory) {
+            return ListOwnKeys(pgpDirectory, children);
+        });
+    }
     runForced(dialog, cancelEnabled, PgpOptionsNote);
 }
 
 void StartupWindows::showTransferOptions(bool cancelEnabled) {
     TransferOptionsDialog dialog(m_services.state, m_services.settings, m_services.prompts,
                                  m_services.message, m_services.windows, m_services.help,
-                                 m_services.parent);
+                                 dialogParent());
     runForced(dialog, cancelEnabled, TransferOptionsNote);
 }
 
 void StartupWindows::showOptions(bool cancelEnabled) {
     MailOptionsDialog dialog(m_services.state, m_services.settings, m_services.prompts,
-                             m_services.parent);
+                             dialogParent());
     runForced(dialog, cancelEnabled, MailOptionsNote);
 }
 

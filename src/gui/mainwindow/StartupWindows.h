@@ -12,6 +12,7 @@ class QWidget;
 
 namespace nimbrel {
 
+class ChildProcessRunner;
 class MainWindow;
 class HelpViewer;
 class MenuSettings;
@@ -23,7 +24,7 @@ struct AppState;
 
 // The windows start-up opens, for real: the splash window SplashWindow and the options dialogs
 // PgpOptionsDialog, TransferOptionsDialog and MailOptionsDialog, shown modally over the main
-// window.
+// window. A first run's PGP options offer the user's secret keys, listed by the PGP program.
 class StartupWindows : public StartupDialogs {
   public:
     struct Services {
@@ -33,6 +34,7 @@ class StartupWindows : public StartupDialogs {
         MessageModel& message;
         WindowSystem& windows;
         HelpViewer& help;
+        ChildProcessRunner& children;  // runs the PGP program that lists the secret keys
         QWidget* parent;
     };
 
@@ -48,6 +50,8 @@ class StartupWindows : public StartupDialogs {
     void closeForcedWindows() override;
 
   private:
+    QWidget* dialogParent() const;
+
     Services m_services;
     std::unique_ptr<QWidget> m_splash;
 };

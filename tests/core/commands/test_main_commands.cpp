@@ -198,7 +198,12 @@ class TestMainCommands : public QObject {
         m_message->setHeaderText(2, subject);
         m_prompts->messageAnswers.enqueue(PromptAnswer::No);
 
-        all ? m_commands->ClearAll() : m_commands->ClearMessage();
+        if (all) {
+            // Cleared only when there was nothing to ask about.
+            QCOMPARE(m_commands->ClearAll(), !asked);
+        } else {
+            m_commands->ClearMessage();
+        }
 
         QCOMPARE(m_prompts->records.size(), asked ? 1 : 0);
         if (asked) {

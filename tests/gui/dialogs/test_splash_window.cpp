@@ -22,7 +22,9 @@
 #include "tests/support/WidgetLookup.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -68,10 +70,11 @@ struct StartupFixture {
     // Runs start-up with the real start-up windows; during the run, `during` is called once
     // after the given delay.
     bool run(double splashSeconds, int delay, const std::function<void()>& during) {
-        StartupWindows windows({state, settings, prompts, message, windowSystem, help, nullptr});
+        SystemChildProcessRunner children;
+        StartupWindows windows(
+            {state, settings, prompts, message, windowSystem, help, children, &mainWindow});
         ScriptedEngineDialogs engineDialogs(state);
         MemoryClipboard clipboard;
-        SystemChildProcessRunner children;
         PgpDriver pgp(state, message, engineDialogs, prompts, clipboard, children);
         MenuSettings menuSettings(state, message, settings, prompts);
         SmtpClient smtp(state, message, prompts);
@@ -100,6 +103,7 @@ struct StartupFixture {
     PlainMessage message;
     ScriptedWindowSystem windowSystem;
     RecordingHelpViewer help;
+    QWidget mainWindow;          // not yet shown, as during start-up
     Startup* running = nullptr;  // during run()
     bool abandoned = false;
     // Whether a splash window was still there when Run returned, and shown.
@@ -173,10 +177,12 @@ void TestSplash::abandonedFirstRunClosesItsDialog() {
     }
     QString dialogName;
     QString note;
+    QPoint dialogCentre;
     const bool loaded = fixture.run(0.0, 300, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal != nullptr) {
             dialogName = modal->objectName();
+            dialogCentre = modal->geometry().center();
             if (const auto* line = modal->findChild<QLabel*>(u"FirstRunNote"_s)) {
                 note = line->text();
             }
@@ -187,6 +193,10 @@ void TestSplash::abandonedFirstRunClosesItsDialog() {
     QVERIFY(fixture.abandoned);
     QCOMPARE(dialogName, u"Form6"_s);
     QVERIFY2(note.contains(u"user ID"_s), qPrintable(note));
+    // Centred on the screen, not at the corner of the main window that is not shown yet.
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((dialogCentre - screenCentre).manhattanLength() <= 40,
+             qPrintable(u"dialog centre %1,%2"_s.arg(dialogCentre.x()).arg(dialogCentre.y())));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QFile ini(fixture.state.SettingsFilePath);
     QVERIFY(ini.open(QIODevice::ReadOnly));

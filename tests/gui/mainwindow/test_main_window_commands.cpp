@@ -87,8 +87,6 @@ class TestForm1Commands : public QObject {
                                << "" << QRect(2040, 1920, 0, 0) << false;
         QTest::newRow("Label8") << "Label8"
                                 << "none" << QRect(360, 1965, 0, 0) << false;
-        QTest::newRow("Label11") << "Label11"
-                                 << "latency" << QRect(5880, 2280, 0, 0) << true;
         QTest::newRow("Combo1") << "Combo1"
                                 << "" << QRect(1560, 2520, 6615, 330) << true;
         QTest::newRow("Command1") << "Command1"
@@ -255,6 +253,46 @@ class TestForm1Commands : public QObject {
         QCOMPARE(m_bench->window.selectorText(), m_bench->state.List1.first());
         QVERIFY(action("RemailersPGP")->isChecked());
         QVERIFY(action("RemailersCP")->isChecked());
+    }
+
+    // A cleared window is a new message: the caret waits in its first field shown. No, or a
+    // box that did not need to ask, leaves it; nothing cleared leaves the focus where it was.
+    void clearAllStartsAtTheFirstField_data() {
+        QTest::addColumn<bool>("toShown");
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("Yes, To: shown") << true << PromptAnswer::Yes << u"Combo2"_s;
+        QTest::newRow("Yes, To: hidden") << false << PromptAnswer::Yes << u"Text2"_s;
+        QTest::newRow("No") << true << PromptAnswer::No << u"Text5"_s;
+    }
+
+    void clearAllStartsAtTheFirstField() {
+        QFETCH(bool, toShown);
+        QFETCH(PromptAnswer, answer);
+        QFETCH(QString, focused);
+        MainWindow& window = m_bench->window;
+        for (int r = 1; r <= 2; ++r) {
+            window.setHeaderCaption(r, r == 1 ? u"To:"_s : u"Subject:"_s);
+            window.setHeaderVisible(r, r == 2 || toShown);
+        }
+        window.setHeaderText(2, u"a subject"_s);
+        window.setBodyText(u"body"_s);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* body = window.findChild<QPlainTextEdit*>(u"Text5"_s);
+        body->setFocus();
+        m_bench->prompts.messageAnswers.enqueue(answer);
+
+        trigger("EditClrAll");
+
+        QWidget* focus = QApplication::focusWidget();
+        // The To: box's line edit holds the focus for the box.
+        while (focus != nullptr && focus->objectName().isEmpty()) {
+            focus = focus->parentWidget();
+        }
+        QVERIFY(focus != nullptr);
+        QCOMPARE(focus->objectName(), focused);
     }
 
     void obscurityGreysEncryptToRemailers() {
