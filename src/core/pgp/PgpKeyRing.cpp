@@ -98,7 +98,7 @@ ChildExit PgpDriver::addKeysRun(const QString& keyText) {
     const PgpTempFiles files(m_state);
     const auto wipe = qScopeGuard([&files] { wipeIfPresent(files.out()); });
     writePrivateTextFile(files.out(), keyText);
-    const ChildExit exit =
+    ChildExit exit =
         runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + argumentWord(files.out()),
                m_state.PgpWindowStyle);
     removeFile(files.out());
