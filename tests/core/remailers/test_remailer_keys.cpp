@@ -58,6 +58,7 @@ class TestRemailerKeys : public QObject {
     void listedAddresses();
     void colonListing();
     void ringIsReadByGnupg();
+    void partlyReadableRingWarns();
     void unreadableRings_data();
     void unreadableRings();
     void updateAddsTheListedKeys();
@@ -219,6 +220,29 @@ void TestRemailerKeys::ringIsReadByGnupg() {
     QCOMPARE(ring.blocksOf({frell->fingerprint}), frell->block);
     QVERIFY(ring.blocksOf({frell->fingerprint, m_published.fingerprints.value(Ring::Unlisted)})
                 .isEmpty());
+}
+
+void TestRemailerKeys::partlyReadableRingWarns() {
+    // A key without any user ID, as a careless export leaves it, before frell's key.
+    QByteArray stripped;
+    QCOMPARE(m_published.publisher.gpg(
+                 {u"--armor"_s, u"--export-filter"_s, u"keep-uid=mbox = nobody@nowhere.example"_s,
+                  u"--export"_s, m_published.fingerprints.value(Ring::Dizum)},
+                 &stripped),
+             0);
+    QByteArray frell;
+    QCOMPARE(
+        m_published.publisher.gpg(
+            {u"--armor"_s, u"--export"_s, m_published.fingerprints.value(Ring::Frell)}, &frell),
+        0);
+    FetchedKeyRing ring(m_runner);
+    const QString problem = ring.read(stripped + frell, QSet<QString>{u"remailer@frell.example"_s});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(ring.keys().size(), std::size_t(1));
+    QVERIFY(ring.keys().front().offered());
+    QVERIFY2(ring.warning().startsWith(u"GnuPG could not read every key of the ring: "_s) &&
+                 ring.warning().contains(u"no user ID"_s),
+             qPrintable(ring.warning()));
 }
 
 void TestRemailerKeys::unreadableRings_data() {
