@@ -100,8 +100,17 @@ void StatisticsUpdateDialog::onFinished(bool updated, const QString& message) {
         return;
     }
     if (updated && !m_update.fetchedKeyRing().isEmpty()) {
-        offerKeys(message);
-        accept();
+        // The key step waits for gpg, PGP and the user: it runs once the network's signal has
+        // returned, and the window stays as it is until the step ends.
+        m_offeringKeys = true;
+        setFetching(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                offerKeys(message);
+                accept();
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_prompts.messageBox(message, Title,
@@ -113,8 +122,6 @@ void StatisticsUpdateDialog::onFinished(bool updated, const QString& message) {
 }
 
 void StatisticsUpdateDialog::offerKeys(const QString& updateMessage) {
-    m_offeringKeys = true;
-    setFetching(true);
     m_status->setText(QStringLiteral("Reading the remailer keys..."));
     QString report = updateMessage + QStringLiteral("  ");
     PromptIcon icon = PromptIcon::Information;
