@@ -172,7 +172,7 @@ QString FetchedKeyRing::read(const QByteArray& ring, const QSet<QString>& listed
         m_keys = readColonListing(
             listingFile.open(QIODevice::ReadOnly) ? listingFile.readAll() : QByteArray(), listed);
         if (m_keys.empty()) {
-            return QStringLiteral("GnuPG found no key in the key ring.  ") + complaints;
+            return (QStringLiteral("GnuPG found no key in the key ring.  ") + complaints).trimmed();
         }
         if (!readWhole || !complaints.isEmpty()) {
             m_warning = QStringLiteral("GnuPG could not read every key of the ring: ") + complaints;

@@ -61,6 +61,7 @@ class TestRemailerKeys : public QObject {
     void partlyReadableRingWarns();
     void unreadableRings_data();
     void unreadableRings();
+    void withoutGnupgSaysSo();
     void updateAddsTheListedKeys();
     void failedAddSaysWhy();
 
@@ -263,6 +264,18 @@ void TestRemailerKeys::unreadableRings() {
     const QString problem = fetched.read(ring, QSet<QString>{u"remailer@dizum.example"_s});
     QVERIFY2(problem.startsWith(message), qPrintable(problem));
     QVERIFY(fetched.keys().empty());
+}
+
+void TestRemailerKeys::withoutGnupgSaysSo() {
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    FetchedKeyRing ring(m_runner);
+    const QString problem = ring.read(m_published.ring, QSet<QString>{u"remailer@dizum.example"_s});
+    qputenv("PATH", path);
+    QVERIFY2(problem.startsWith(u"GnuPG (gpg) could not be started to read the remailer keys: "_s),
+             qPrintable(problem));
+    QVERIFY(ring.keys().empty());
 }
 
 void TestRemailerKeys::updateAddsTheListedKeys() {
