@@ -22,6 +22,7 @@
 #include "core/mail/SmtpClient.h"
 #include "core/nym/NymAccount.h"
 #include "core/pgp/PgpDriver.h"
+#include "core/remailers/RemailerKeys.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 #include "core/web/WebPages.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     SystemBrowserStarter browserStarter;
     WebPages webPages({state, webMenu, prompts, clipboard, windows, browserStarter});
     MailHandOver mailHandOver({state, mainWindow, clipboard, windows, prompts});
+    RemailerKeys remailerKeys(state, children, pgp);
     mainWindow.attachParts({.settings = settings,
                             .menuSettings = menuSettings,
                             .pgp = pgp,
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
                             .nymWizard = nymWizard,
                             .pgpCommandLine = pgpCommandLine,
                             .web = webPages,
-                            .mailHandOver = mailHandOver});
+                            .mailHandOver = mailHandOver,
+                            .remailerKeys = remailerKeys});
     MainWindowPlacement placement(mainWindow);
     StartupWindows startupWindows(
         {state, settings, prompts, mainWindow, windows, help, children, &mainWindow});

@@ -5,6 +5,7 @@
 #include "core/mail/SmtpClient.h"
 #include "core/nym/NymAccount.h"
 #include "core/pgp/PgpDriver.h"
+#include "core/remailers/RemailerKeys.h"
 #include "core/settings/SettingsStore.h"
 #include "core/web/WebPages.h"
 #include "gui/dialogs/PgpCommandLineWindow.h"
@@ -51,12 +52,13 @@ struct MainWindowTestParts {
           pgpCommandLine(s.state, pgp, s.runner, s.dialogs, s.prompts, &s.window),
           webMenu(s.window),
           web({s.state, webMenu, s.prompts, s.clipboard, windows, browser}),
-          mailHandOver({s.state, s.window, s.clipboard, windows, s.prompts}) {
+          mailHandOver({s.state, s.window, s.clipboard, windows, s.prompts}),
+          remailerKeys(s.state, s.runner, pgp) {
         // What the scripted desktop is sent is recorded with the clipboard text it pastes.
         windows.clipboard = &s.clipboard;
         QObject::connect(&smtp, &SmtpClient::mailSent, &nymAccount, &NymAccount::MessageSent);
         s.window.attachParts({settings, menuSettings, pgp, encryptor, windows, smtp, nymWizard,
-                              pgpCommandLine, web, mailHandOver});
+                              pgpCommandLine, web, mailHandOver, remailerKeys});
     }
 
     SettingsStore settings;
@@ -72,6 +74,7 @@ struct MainWindowTestParts {
     NoBrowserStart browser;
     WebPages web;
     MailHandOver mailHandOver;
+    RemailerKeys remailerKeys;
 };
 
 }  // namespace nimbrel

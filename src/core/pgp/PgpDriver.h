@@ -44,6 +44,9 @@ class PgpDriver : public QObject, public MessageEncryptor {
     void RefreshKeyList();         // PGPAdd
     // The first run's key listing: for Windows PGP the user is told to make PUBKEYS.OUT.
     void RefreshKeyListFirstRun();
+    // Adds the keys of an armoured key block to the ring as "Add key from message" does, then
+    // refreshes the key list. "" on success; else why not, with what PGP said.
+    QString AddKeyBlock(const QString& keyBlock);
 
     // Encrypts the whole body to userIds with PGP's option letters; the body becomes the
     // armoured text.
@@ -81,6 +84,8 @@ class PgpDriver : public QObject, public MessageEncryptor {
     // A text PGP handed over for the reader's eyes only: shown in its window, then overwritten.
     void showEyesOnly(QByteArray& plaintext);
     void addKeyRun();
+    // Adds the keys of a text with "-ka"; the run's exit. Throws RuntimeFailure.
+    ChildExit addKeysRun(const QString& keyText);
     void deleteKeyRun();
     void insertKeyRun();
     void refreshKeyListRun(bool firstRun);

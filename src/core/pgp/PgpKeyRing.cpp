@@ -12,6 +12,7 @@
 #include "platform/ProgramPaths.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace nimbrel {
 
@@ -60,17 +61,48 @@ void PgpDriver::refreshKeyListReported(bool firstRun) {
 }
 
 void PgpDriver::addKeyRun() {
-    const PgpTempFiles files(m_state);
     try {
-        writePrivateTextFile(files.out(), m_message.bodyText() + CRLF);
-        runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + argumentWord(files.out()),
-               m_state.PgpWindowStyle);
-        removeFile(files.out());
+        addKeysRun(m_message.bodyText() + CRLF);
         refreshKeyListRun(false);
     } catch (const RuntimeFailure& failure) {
         reportKeyFailure(failure.description());
     }
-    wipeIfPresent(files.out());
+}
+
+QString PgpDriver::AddKeyBlock(const QString& keyBlock) {
+    QString problem = QStringLiteral("Another PGP command is running.");
+    exclusively([&] {
+        try {
+            if (!addKeysRun(keyBlock).succeeded()) {
+                problem =
+                    withDiagnostics(QStringLiteral("PGP could not add the keys."), m_diagnostics);
+                // PGP may have added some of them; the list shows the ring as it is now, as
+                // far as it can.
+                try {
+                    refreshKeyListRun(false);
+                } catch (const RuntimeFailure&) {
+                }
+                return;
+            }
+            refreshKeyListRun(false);
+            problem.clear();
+        } catch (const RuntimeFailure& failure) {
+            problem =
+                withDiagnostics(failure.description() + QStringLiteral(" error."), m_diagnostics);
+        }
+    });
+    return problem;
+}
+
+ChildExit PgpDriver::addKeysRun(const QString& keyText) {
+    const PgpTempFiles files(m_state);
+    const auto wipe = qScopeGuard([&files] { wipeIfPresent(files.out()); });
+    writePrivateTextFile(files.out(), keyText);
+    ChildExit exit =
+        runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + argumentWord(files.out()),
+               m_state.PgpWindowStyle);
+    removeFile(files.out());
+    return exit;
 }
 
 void PgpDriver::deleteKeyRun() {

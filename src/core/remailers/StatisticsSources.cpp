@@ -9,6 +9,7 @@ namespace {
 
 const QString CapabilitiesKey = QStringLiteral("CapabilitiesURL");
 const QString StatisticsKey = QStringLiteral("StatisticsURL");
+const QString KeyRingKey = QStringLiteral("KeyRingURL");
 constexpr quint16 DefaultSocksPort = 1080;
 
 }  // namespace
@@ -16,13 +17,15 @@ constexpr quint16 DefaultSocksPort = 1080;
 StatisticsSources ReadStatisticsSources(const SettingsStore& settings) {
     const QString section = SettingsSection::RemailerStats;
     return {settings.ReadSetting(section, CapabilitiesKey).trimmed(),
-            settings.ReadSetting(section, StatisticsKey).trimmed()};
+            settings.ReadSetting(section, StatisticsKey).trimmed(),
+            settings.ReadSetting(section, KeyRingKey).trimmed()};
 }
 
 void WriteStatisticsSources(SettingsStore& settings, const StatisticsSources& sources) {
     const QString section = SettingsSection::RemailerStats;
     settings.WriteSetting(section, CapabilitiesKey, sources.capabilitiesUrl.trimmed());
     settings.WriteSetting(section, StatisticsKey, sources.statisticsUrl.trimmed());
+    settings.WriteSetting(section, KeyRingKey, sources.keyRingUrl.trimmed());
 }
 
 QNetworkProxy ConfiguredProxy(const SettingsStore& settings) {

@@ -9,10 +9,12 @@ class SettingsStore;
 
 // Where the remailer statistics are fetched from: "Remailer Stats"/"CapabilitiesURL" and
 // "StatisticsURL". Both may name the same page: pingers often publish the capability list and
-// the statistics table in one file, which is then fetched once.
+// the statistics table in one file, which is then fetched once. "KeyRingURL", when set, names
+// the armoured key ring of the remailers' public keys, fetched with them or on its own.
 struct StatisticsSources {
     QString capabilitiesUrl;
     QString statisticsUrl;
+    QString keyRingUrl;
 };
 
 StatisticsSources ReadStatisticsSources(const SettingsStore& settings);

@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace nimbrel {
 
 namespace {
@@ -91,16 +93,29 @@ void StatisticsUpdate::start(const StatisticsSources& sources, const QNetworkPro
         return;
     }
     QString problem;
-    m_sources = {checkedUrl(sources.capabilitiesUrl, "capability list", problem),
-                 checkedUrl(sources.statisticsUrl, "statistics table", problem)};
+    m_keyRing.clear();
+    m_sources = {};
+    // A key ring source alone fetches only the key ring.
+    const bool keyRingOnly = sources.capabilitiesUrl.trimmed().isEmpty() &&
+                             sources.statisticsUrl.trimmed().isEmpty() &&
+                             !sources.keyRingUrl.trimmed().isEmpty();
+    if (!keyRingOnly) {
+        m_sources.capabilitiesUrl = checkedUrl(sources.capabilitiesUrl, "capability list", problem);
+        m_sources.statisticsUrl = checkedUrl(sources.statisticsUrl, "statistics table", problem);
+    }
+    if (!sources.keyRingUrl.trimmed().isEmpty()) {
+        m_sources.keyRingUrl = checkedUrl(sources.keyRingUrl, "key ring", problem);
+    }
     if (!problem.isEmpty()) {
         emit finished(false, problem + FilesKept);
         return;
     }
     m_network.setProxy(proxy);
-    fetch(QUrl(m_sources.capabilitiesUrl));
-    if (m_sources.statisticsUrl != m_sources.capabilitiesUrl) {
-        fetch(QUrl(m_sources.statisticsUrl));
+    for (const QString& url :
+         {m_sources.capabilitiesUrl, m_sources.statisticsUrl, m_sources.keyRingUrl}) {
+        if (!url.isEmpty() && !isFetching(url)) {
+            fetch(QUrl(url));
+        }
     }
     reportProgress();
 }
@@ -169,6 +184,12 @@ void StatisticsUpdate::reportProgress() {
     emit progressChanged(received, total);
 }
 
+bool StatisticsUpdate::isFetching(const QString& url) const {
+    return std::any_of(m_parts.begin(), m_parts.end(), [&url](const std::unique_ptr<Part>& part) {
+        return part->url.toString() == url;
+    });
+}
+
 const QByteArray& StatisticsUpdate::bodyOf(const QString& url) const {
     for (const std::unique_ptr<Part>& part : m_parts) {
         if (part->url.toString() == url) {
@@ -179,12 +200,35 @@ const QByteArray& StatisticsUpdate::bodyOf(const QString& url) const {
 }
 
 void StatisticsUpdate::install() {
+    // The key ring is looked at first, so that a page that is no key ring leaves the remailer
+    // files as they were too.
+    if (!m_sources.keyRingUrl.isEmpty() &&
+        !bodyOf(m_sources.keyRingUrl).contains("-----BEGIN PGP PUBLIC KEY BLOCK-----")) {
+        fail(QStringLiteral("The key ring at ") + m_sources.keyRingUrl +
+             QStringLiteral(" holds no armoured PGP public key block."));
+        return;
+    }
+    QString message = QStringLiteral("The remailer key ring was fetched.");
+    if (!m_sources.capabilitiesUrl.isEmpty()) {
+        const std::optional<QString> report = installStatistics();
+        if (!report) {
+            return;
+        }
+        message = *report;
+    }
+    if (!m_sources.keyRingUrl.isEmpty()) {
+        m_keyRing = bodyOf(m_sources.keyRingUrl);
+    }
+    end(true, message);
+}
+
+std::optional<QString> StatisticsUpdate::installStatistics() {
     const ConvertedFile capabilities = ConvertCapabilityList(bodyOf(m_sources.capabilitiesUrl));
     const ConvertedFile statistics = ConvertStatisticsTable(bodyOf(m_sources.statisticsUrl));
     for (const ConvertedFile* file : {&capabilities, &statistics}) {
         if (!file->error.isEmpty()) {
             fail(QStringLiteral("The fetched text could not be read: ") + file->error + u'.');
-            return;
+            return std::nullopt;
         }
     }
     std::vector<PendingFile> files;
@@ -192,7 +236,7 @@ void StatisticsUpdate::install() {
     files.push_back({QStringLiteral("CPMAILERS.TXT"), statistics.content, nullptr, {}});
     if (const QString problem = replaceFiles(m_state.ProgramDirectory, files); !problem.isEmpty()) {
         fail(QStringLiteral("Couldn't write ") + problem + u'.');
-        return;
+        return std::nullopt;
     }
     // The stores are read back from the new files, as start-up reads them, so the window shows
     // exactly what the next start will show.
@@ -203,7 +247,7 @@ void StatisticsUpdate::install() {
     } catch (const RuntimeFailure& failure) {
         end(false, QStringLiteral("The new remailer files could not be read back: ") +
                        failure.description());
-        return;
+        return std::nullopt;
     }
     m_state.Label9 = loaded.Label9;
     m_state.List1 = loaded.List1;
@@ -223,7 +267,7 @@ void StatisticsUpdate::install() {
                        .arg(statistics.skipped)
                        .arg(AddressColumnWidth);
     }
-    end(true, message);
+    return message;
 }
 
 void StatisticsUpdate::cancel() {

@@ -110,6 +110,7 @@ const std::array Table{
     onDemand(Sec::RemailerStats, "FingerHost", "remailer-list.example.net"),
     onDemand(Sec::RemailerStats, "CapabilitiesURL"),
     onDemand(Sec::RemailerStats, "StatisticsURL"),
+    onDemand(Sec::RemailerStats, "KeyRingURL"),
 
     SettingKey{Sec::Options, L("POPAccount"), S::Never},
 };

@@ -1,7 +1,9 @@
 #include "gui/dialogs/StatisticsUpdateDialog.h"
 
+#include "core/remailers/RemailerKeys.h"
 #include "core/remailers/StatisticsSources.h"
 #include "gui/dialogs/ButtonRow.h"
+#include "gui/dialogs/RemailerKeysDialog.h"
 #include "platform/Prompts.h"
 
 #include <QFormLayout>
@@ -21,10 +23,11 @@ const QString Title = QStringLiteral("Update Remailer Statistics");
 
 StatisticsUpdateDialog::StatisticsUpdateDialog(AppState& state, MessageModel& message,
                                                SettingsStore& settings, Prompts& prompts,
-                                               QWidget* parent)
+                                               RemailerKeys& keys, QWidget* parent)
     : DialogBase(parent, Title),
       m_settings(settings),
       m_prompts(prompts),
+      m_keys(keys),
       m_update(state, message, this) {
     setObjectName(QStringLiteral("StatisticsUpdate"));
     const StatisticsSources sources = ReadStatisticsSources(settings);
@@ -33,10 +36,13 @@ StatisticsUpdateDialog::StatisticsUpdateDialog(AppState& state, MessageModel& me
         QStringLiteral("Nimbrel fetches the remailers' capability list and statistics table "
                        "from a pinging service (http or https; through the SOCKS5 proxy of the "
                        "options when one is set) and replaces CPMAILERS.TXT and RMINFO.TXT once "
-                       "both have arrived.  Both addresses may name the same page."),
+                       "both have arrived.  Both addresses may name the same page.  With the "
+                       "address of the remailers' key ring, their keys are shown to you and the "
+                       "ones you confirm are added to your key ring."),
         true);
     m_capabilitiesUrl = textBox("Text1", sources.capabilitiesUrl);
     m_statisticsUrl = textBox("Text2", sources.statisticsUrl);
+    m_keyRingUrl = textBox("Text3", sources.keyRingUrl);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
@@ -49,6 +55,7 @@ StatisticsUpdateDialog::StatisticsUpdateDialog(AppState& state, MessageModel& me
     auto* addresses = new QFormLayout;
     addresses->addRow(label("Label2", QStringLiteral("Capability list:")), m_capabilitiesUrl);
     addresses->addRow(label("Label3", QStringLiteral("Statistics table:")), m_statisticsUrl);
+    addresses->addRow(label("Label5", QStringLiteral("Key ring:")), m_keyRingUrl);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explanation);
     layout->addLayout(addresses);
@@ -65,7 +72,8 @@ StatisticsUpdateDialog::StatisticsUpdateDialog(AppState& state, MessageModel& me
 
 void StatisticsUpdateDialog::onUpdateClicked() {
     const StatisticsSources sources{m_capabilitiesUrl->text().trimmed(),
-                                    m_statisticsUrl->text().trimmed()};
+                                    m_statisticsUrl->text().trimmed(),
+                                    m_keyRingUrl->text().trimmed()};
     WriteStatisticsSources(m_settings, sources);
     setFetching(true);
     m_status->setText(QStringLiteral("Fetching..."));
@@ -91,6 +99,20 @@ void StatisticsUpdateDialog::onFinished(bool updated, const QString& message) {
         m_cancelling = false;
         return;
     }
+    if (updated && !m_update.fetchedKeyRing().isEmpty()) {
+        // The key step waits for gpg, PGP and the user: it runs once the network's signal has
+        // returned, and the window stays as it is until the step ends.
+        m_offeringKeys = true;
+        setFetching(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                offerKeys(message);
+                accept();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     m_prompts.messageBox(message, Title,
                          updated ? PromptIcon::Information : PromptIcon::Exclamation,
                          PromptButtons::Ok);
@@ -99,13 +121,41 @@ void StatisticsUpdateDialog::onFinished(bool updated, const QString& message) {
     }
 }
 
+void StatisticsUpdateDialog::offerKeys(const QString& updateMessage) {
+    m_status->setText(QStringLiteral("Reading the remailer keys..."));
+    QString report = updateMessage + QStringLiteral("  ");
+    PromptIcon icon = PromptIcon::Information;
+    if (const QString problem = m_keys.read(m_update.fetchedKeyRing()); !problem.isEmpty()) {
+        report += QStringLiteral("The remailer keys could not be read: ") + problem;
+        icon = PromptIcon::Exclamation;
+    } else {
+        RemailerKeysDialog dialog(m_keys.keys(), updateMessage, m_keys.warning(), this);
+        const QStringList chosen =
+            dialog.exec() == QDialog::Accepted ? dialog.chosenFingerprints() : QStringList();
+        const RemailerKeys::Outcome outcome = m_keys.add(chosen);
+        report += outcome.message;
+        if (!outcome.added && !chosen.isEmpty()) {
+            icon = PromptIcon::Exclamation;
+        }
+    }
+    setFetching(false);
+    m_status->setText(report);
+    m_prompts.messageBox(report, Title, icon, PromptButtons::Ok);
+    m_offeringKeys = false;
+}
+
 void StatisticsUpdateDialog::setFetching(bool fetching) {
     m_updateButton->setEnabled(!fetching);
     m_capabilitiesUrl->setEnabled(!fetching);
     m_statisticsUrl->setEnabled(!fetching);
+    m_keyRingUrl->setEnabled(!fetching);
 }
 
 void StatisticsUpdateDialog::reject() {
+    if (m_offeringKeys) {
+        // GnuPG or PGP is running for the key step, which ends by itself.
+        return;
+    }
     if (m_update.isRunning()) {
         // The first Cancel stops the fetch and keeps the window open to say so.
         m_cancelling = true;

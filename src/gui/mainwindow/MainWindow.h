@@ -33,6 +33,7 @@ class MenuSettings;
 class MailHandOver;
 class MessageEncryptor;
 class PgpDriver;
+class RemailerKeys;
 class Prompts;
 class SettingsStore;
 class SmtpClient;
@@ -64,6 +65,7 @@ struct MainWindowParts {
     PgpCommandLineWindow& pgpCommandLine;  // the About window's PGP command line
     WebPages& web;                         // the Web menu's pages
     MailHandOver& mailHandOver;            // "Transfer to e-mail app"
+    RemailerKeys& remailerKeys;            // the keys of the fetched remailer key ring
 };
 
 // The main window: the message, the status line, the menus whose check marks are the program's

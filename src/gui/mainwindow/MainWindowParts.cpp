@@ -115,7 +115,9 @@ void MainWindow::registerDialogCommands() {
     });
     // The selector shows the new list as soon as the dialog has installed it.
     setCommand("RemailersStats", [this] {
-        StatisticsUpdateDialog dialog(m_state, *this, parts().settings, m_prompts, this);
+        const MainWindowParts& attached = parts();
+        StatisticsUpdateDialog dialog(m_state, *this, attached.settings, m_prompts,
+                                      attached.remailerKeys, this);
         dialog.exec();
     });
     setCommand("EditOptions", [this] {

@@ -92,6 +92,7 @@ class TestStatisticsUpdate : public QObject {
     void httpsWithItsOwnAuthority();
     void untrustedHttpsFails();
     void sourcesAndProxyAreSettings();
+    void keyRingIsOneMorePart();
 };
 
 void TestStatisticsUpdate::tableBecomesTheListLayout() {
@@ -167,7 +168,7 @@ void TestStatisticsUpdate::onePageHoldsBothParts() {
     f.message.setChecked(u"RemailersPGP"_s, true);
     const QString url = f.server.url(u"/rlist.txt"_s);
     QSignalSpy progress(&f.update, &StatisticsUpdate::progressChanged);
-    const auto [updated, text] = f.run({url, url});
+    const auto [updated, text] = f.run({url, url, {}});
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(0).toLongLong(), qint64(Published.size()));
     QCOMPARE(progress.last().at(1).toLongLong(), qint64(Published.size()));
@@ -212,7 +213,8 @@ void TestStatisticsUpdate::failuresKeepTheOldFiles() {
     QVERIFY(f.server.listen());
     const auto [updated, text] =
         f.run({capabilitiesUrl.isNull() ? f.server.url(u"/caps.txt"_s) : capabilitiesUrl,
-               f.server.url(statisticsPath)});
+               f.server.url(statisticsPath),
+               {}});
     QVERIFY(!updated);
     QVERIFY2(text.contains(message), qPrintable(text));
     QVERIFY2(text.endsWith(u"  The remailer files were not changed."_s), qPrintable(text));
@@ -226,7 +228,7 @@ void TestStatisticsUpdate::slowServerCancelled() {
     QVERIFY(f.server.listen());
     QSignalSpy progress(&f.update, &StatisticsUpdate::progressChanged);
     QSignalSpy finished(&f.update, &StatisticsUpdate::finished);
-    f.update.start({f.server.url(u"/caps.txt"_s), f.server.url(u"/slow.txt"_s)},
+    f.update.start({f.server.url(u"/caps.txt"_s), f.server.url(u"/slow.txt"_s), {}},
                    QNetworkProxy(QNetworkProxy::NoProxy));
     QVERIFY(f.update.isRunning());
     // The quick part has come, the slow one has begun and stays unfinished.
@@ -260,7 +262,7 @@ void TestStatisticsUpdate::httpsWithItsOwnAuthority() {
     QVERIFY(f.server.listen(made.serverConfiguration()));
     const QString url = f.server.url(u"/rlist.txt"_s);
     QVERIFY(url.startsWith(u"https://"_s));
-    const auto [updated, text] = f.run({url, url});
+    const auto [updated, text] = f.run({url, url, {}});
     QSslConfiguration::setDefaultConfiguration(before);
     QVERIFY2(updated, qPrintable(text));
     QCOMPARE(f.settings.state.List1.size(), 2);
@@ -275,7 +277,7 @@ void TestStatisticsUpdate::untrustedHttpsFails() {
     f.server.pages.insert(u"/rlist.txt"_s, {Published});
     QVERIFY(f.server.listen(made.serverConfiguration()));
     const QString url = f.server.url(u"/rlist.txt"_s);
-    const auto [updated, text] = f.run({url, url});
+    const auto [updated, text] = f.run({url, url, {}});
     QVERIFY(!updated);
     QVERIFY2(text.startsWith(u"Couldn't fetch "_s), qPrintable(text));
     f.verifyOldFilesKept();
@@ -284,17 +286,52 @@ void TestStatisticsUpdate::untrustedHttpsFails() {
 void TestStatisticsUpdate::sourcesAndProxyAreSettings() {
     SettingsFixture f;
     QCOMPARE(ConfiguredProxy(f.settings).type(), QNetworkProxy::NoProxy);
-    WriteStatisticsSources(f.settings, {u" https://a.example/caps "_s, u"https://b.example/t"_s});
+    WriteStatisticsSources(f.settings, {u" https://a.example/caps "_s, u"https://b.example/t"_s,
+                                        u"https://c.example/pubring.asc "_s});
     f.settings.WriteSetting(u"Options"_s, u"ProxyHost"_s, u"127.0.0.1"_s);
     f.settings.WriteSetting(u"Options"_s, u"ProxyPort"_s, u"9050"_s);
     const StatisticsSources read = ReadStatisticsSources(f.settings);
     QCOMPARE(read.capabilitiesUrl, u"https://a.example/caps"_s);
     QCOMPARE(read.statisticsUrl, u"https://b.example/t"_s);
+    QCOMPARE(read.keyRingUrl, u"https://c.example/pubring.asc"_s);
     const QNetworkProxy proxy = ConfiguredProxy(f.settings);
     QCOMPARE(proxy.type(), QNetworkProxy::Socks5Proxy);
     QCOMPARE(proxy.hostName(), u"127.0.0.1"_s);
     QCOMPARE(proxy.port(), quint16(9050));
     QVERIFY(proxy.capabilities() & QNetworkProxy::HostNameLookupCapability);
+}
+
+void TestStatisticsUpdate::keyRingIsOneMorePart() {
+    const QByteArray ring =
+        "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmQ==\n"
+        "-----END PGP PUBLIC KEY BLOCK-----\n";
+    UpdateFixture f;
+    f.server.pages.insert(u"/rlist.txt"_s, {Published});
+    f.server.pages.insert(u"/pubring.asc"_s, {ring});
+    f.server.pages.insert(u"/notkeys.html"_s, {"<html>Moved</html>"});
+    QVERIFY(f.server.listen());
+    const QString url = f.server.url(u"/rlist.txt"_s);
+
+    // A page that is no key ring fails the whole update.
+    auto [updated, text] = f.run({url, url, f.server.url(u"/notkeys.html"_s)});
+    QVERIFY(!updated);
+    QVERIFY2(text.contains(u"holds no armoured PGP public key block"_s), qPrintable(text));
+    QVERIFY(f.update.fetchedKeyRing().isEmpty());
+    f.verifyOldFilesKept();
+
+    // The key ring alone leaves the remailer files as they are.
+    std::tie(updated, text) = f.run({{}, {}, f.server.url(u"/pubring.asc"_s)});
+    QVERIFY2(updated, qPrintable(text));
+    QCOMPARE(text, u"The remailer key ring was fetched."_s);
+    QCOMPARE(f.update.fetchedKeyRing(), ring);
+    f.verifyOldFilesKept();
+
+    f.server.requested.clear();
+    std::tie(updated, text) = f.run({url, url, f.server.url(u"/pubring.asc"_s)});
+    QVERIFY2(updated, qPrintable(text));
+    QCOMPARE(f.update.fetchedKeyRing(), ring);
+    QCOMPARE(f.settings.state.List1.size(), 2);
+    QCOMPARE(f.server.requested.size(), 2);  // the shared page once
 }
 
 QTEST_GUILESS_MAIN(TestStatisticsUpdate)
