@@ -138,11 +138,6 @@ class TestNimbrelSend : public QObject {
     void sendsOverSmtp();
     void refusedRecipientFails();
     void encryptedChainOpensAtEachHop();
-
-  private:
-    // The settings plus the mail server on this machine's loopback port.
-    static void useMailServer(const Home& home, QProcessEnvironment& environment,
-                              const CaptureSmtpServer& server);
 };
 
 void TestNimbrelSend::sameBytesAsTheWindow() {
@@ -206,17 +201,26 @@ void TestNimbrelSend::failures() {
     QVERIFY(run.output.isEmpty());
 }
 
-void TestNimbrelSend::useMailServer(const Home& home, QProcessEnvironment& environment,
-                                    const CaptureSmtpServer& server) {
-    QByteArray settings = Settings;
-    settings.replace("[Options]\r\n",
-                     "[Options]\r\nServerName=127.0.0.1\r\nServerDelay=0.1\r\n"
-                     "EmailAddress=sam@send.example\r\nRealName=Sam Sender\r\n");
-    home.write(u"NIMBREL.INI"_s, settings);
-    environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(server.port()));
-}
-
 namespace {
+
+// A program directory whose settings send to aiosmtpd on a loopback port.
+struct MailedHome : Home {
+    QTemporaryDir mail;
+    CaptureSmtpServer server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    // "" when the server greets, else why not.
+    QString start() {
+        QString error = server.start(mail.path());
+        QByteArray settings = Settings;
+        settings.replace("[Options]\r\n",
+                         "[Options]\r\nServerName=127.0.0.1\r\nServerDelay=0.1\r\n"
+                         "EmailAddress=sam@send.example\r\nRealName=Sam Sender\r\n");
+        write(u"NIMBREL.INI"_s, settings);
+        environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(server.port()));
+        return error;
+    }
+};
 
 // The messages the capture server kept: body bytes and envelope recipients, in order.
 struct Received {
@@ -229,7 +233,7 @@ QList<Received> receivedMail(const QString& directory) {
         const QJsonObject envelope =
             QJsonDocument::fromJson(fileBytes(directory + u"/message%1.json"_s.arg(n))).object();
         QStringList recipients;
-        for (const QJsonValue& address : envelope.value(u"to"_s).toArray()) {
+        for (const auto& address : envelope.value(u"to"_s).toArray()) {
             recipients.append(address.toString());
         }
         mail.append({fileBytes(directory + u"/message%1.eml"_s.arg(n)), recipients});
@@ -241,21 +245,17 @@ QList<Received> receivedMail(const QString& directory) {
 
 // A message wrapped for one remailer goes to it over SMTP, the wrapped body byte for byte.
 void TestNimbrelSend::sendsOverSmtp() {
-    Home home;
-    QTemporaryDir mail;
-    CaptureSmtpServer server;
-    const QString started = server.start(mail.path());
+    MailedHome home;
+    const QString started = home.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    useMailServer(home, environment, server);
 
     const SendRun run = home.send(
         {u"--to"_s, u"reader@final.example"_s, u"--subject"_s, u"Plans"_s, u"--remailer"_s,
          u"remailer@alpha.example.net"_s, u"--latent"_s, u"+0:30"_s, u"--no-encrypt"_s},
-        environment);
+        home.environment);
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
     QVERIFY(run.output.isEmpty());
-    const QList<Received> received = receivedMail(mail.path());
+    const QList<Received> received = receivedMail(home.mail.path());
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().recipients, QStringList{u"remailer@alpha.example.net"_s});
     const QByteArray& data = received.first().data;
@@ -271,19 +271,15 @@ void TestNimbrelSend::sendsOverSmtp() {
 
 // A recipient the server refuses ends the run with the server's reason and a non-zero exit.
 void TestNimbrelSend::refusedRecipientFails() {
-    Home home;
-    QTemporaryDir mail;
-    CaptureSmtpServer server;
-    const QString started = server.start(mail.path());
+    MailedHome home;
+    const QString started = home.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    useMailServer(home, environment, server);
 
-    const SendRun run = home.send({u"--to"_s, u"refused@final.example"_s}, environment);
+    const SendRun run = home.send({u"--to"_s, u"refused@final.example"_s}, home.environment);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains(u"Recipient address rejected"_s), qPrintable(run.errors));
     QVERIFY2(!run.errors.contains(u"Mail successfully sent."_s), qPrintable(run.errors));
-    QVERIFY(receivedMail(mail.path()).isEmpty());
+    QVERIFY(receivedMail(home.mail.path()).isEmpty());
 }
 
 // Two hops encrypted to the remailers' keys: gpg with the first remailer's secret key opens

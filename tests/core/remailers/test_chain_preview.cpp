@@ -304,7 +304,7 @@ void TestChainPreview::encryptedLayersAreWhatEachHopDecrypts() {
         QVERIFY(hop.encrypted && !hop.unreadable);
         QCOMPARE(withoutCarriageReturns(decryptedBy(hop.address, hop.received)),
                  withoutCarriageReturns(hop.opened));
-        const QString other = Hops.at((i + 1) % Hops.size());
+        const QString& other = Hops.at((i + 1) % Hops.size());
         QCOMPARE(decryptedBy(other, hop.received), u"(not decrypted by "_s + other + u')');
     }
     // Hop 1 receives the body the builder left in the message.
