@@ -105,10 +105,16 @@ void TestWebPagesX11::prepareHome() {
 }
 
 void TestWebPagesX11::waitForWindow(const QString& title, WindowId* id) {
+    // One search per look, kept as found: while the window manager takes a new window over,
+    // it can drop out of the list for a moment, so a second search may miss what the first saw.
     std::optional<WindowId> found;
-    QTRY_VERIFY2_WITH_TIMEOUT((found = m_windows->findWindow(title)).has_value(),
-                              qPrintable(u"no window \""_s + title + u"\" appeared"_s),
-                              AppearMilliseconds);
+    const bool appeared = QTest::qWaitFor(
+        [&] {
+            found = m_windows->findWindow(title);
+            return found.has_value();
+        },
+        AppearMilliseconds);
+    QVERIFY2(appeared, qPrintable(u"no window \""_s + title + u"\" appeared"_s));
     if (id != nullptr) {
         *id = *found;
     }
