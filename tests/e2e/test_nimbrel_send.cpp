@@ -275,9 +275,13 @@ void TestNimbrelSend::refusedRecipientFails() {
     const QString started = home.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
 
-    const SendRun run = home.send({u"--to"_s, u"refused@final.example"_s}, home.environment);
+    const SendRun run =
+        home.send({u"--to"_s, u"refused@final.example"_s, u"--preview"_s}, home.environment);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains(u"Recipient address rejected"_s), qPrintable(run.errors));
+    QVERIFY2(run.errors.startsWith(u"No remailer was chosen: the message goes straight to "
+                                   u"refused@final.example.\n"_s),
+             qPrintable(run.errors));
     QVERIFY2(!run.errors.contains(u"Mail successfully sent."_s), qPrintable(run.errors));
     QVERIFY(receivedMail(home.mail.path()).isEmpty());
 }

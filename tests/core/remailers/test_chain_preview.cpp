@@ -101,6 +101,8 @@ class TestChainPreview : public QObject {
     void delayFromTheStatistics_data();
     void delayFromTheStatistics();
     void changedMessageIsReadAsItIsNow();
+    void malformedBodiesEndTheRoute_data();
+    void malformedBodiesEndTheRoute();
 
   private:
     struct Build {
@@ -397,6 +399,43 @@ void TestChainPreview::changedMessageIsReadAsItIsNow() {
     const ChainPreview unreadable = PreviewRoute(route, route.firstHop, foreign);
     QCOMPARE(unreadable.hops.size(), 1);
     QVERIFY(unreadable.hops.first().unreadable);
+}
+
+void TestChainPreview::malformedBodiesEndTheRoute_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<QString>("ending");  // what the preview says of the last hop it reads
+    const QString noAddress = u"names no address to pass"_s;
+    QTest::newRow("empty") << QString() << 1 << noAddress;
+    QTest::newRow("colons only") << u"::"_s << 1 << noAddress;
+    QTest::newRow("encrypted without a layer")
+        << u"::\r\nEncrypted: PGP"_s << 1 << u"its layer is not one this build encrypted"_s;
+    QTest::newRow("empty address")
+        << u":: \r\nRequest-Remailing-To: \r\n\r\nhi"_s << 1 << noAddress;
+    QTest::newRow("bare line ends") << u"\r\r\n\r"_s << 1 << noAddress;
+    // Hop 1 sends an empty message on, which tells hop 2 nothing.
+    QTest::newRow("last line without line end")
+        << u":: \nRequest-Remailing-To: a@b.example"_s << 2 << noAddress;
+    QTest::newRow("more blocks than hops")
+        << u":: \r\nRequest-Remailing-To: x@y.example\r\n\r\n:: \r\nRequest-Remailing-To: "
+           u"z@y.example\r\n\r\n:: \r\nRequest-Remailing-To: w@y.example\r\n\r\n"_s
+        << 2 << u"forwards 42 bytes (not encrypted) to z@y.example, the recipient"_s;
+}
+
+// Whatever the user made of the body, the preview reads no more hops than were built, stops
+// where a hop is told nothing or cannot be read, and still gives its summary.
+void TestChainPreview::malformedBodiesEndTheRoute() {
+    QFETCH(QString, body);
+    QFETCH(int, hops);
+    QFETCH(QString, ending);
+    const std::unique_ptr<Build> run =
+        build(CypherpunkType, u"chain"_s, {}, {Hops.at(0), Hops.at(1)});
+    QVERIFY(run);
+    const ChainPreview preview = PreviewRoute(run->builder->lastRoute(), Hops.at(0), body);
+    QCOMPARE(preview.hops.size(), hops);
+    const QStringList lines = PreviewLines(preview);
+    const qsizetype summary = lines.indexOf(QRegularExpression(u"Expected total delay: .*"_s));
+    QVERIFY2(summary > 0 && lines.at(summary - 1).contains(ending), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestChainPreview)
