@@ -307,10 +307,14 @@ QStringList PreviewLines(const ChainPreview& preview) {
         lines.append(QStringLiteral(
             "The message was changed after it was wrapped: the hops are read from it as it is "
             "now."));
+        lines.append(QString());
     }
     const qsizetype count = preview.hops.size();
     for (qsizetype i = 0; i < count; ++i) {
         const HopPreview& hop = preview.hops.at(i);
+        if (i > 0) {
+            lines.append(QString());  // hops stand apart, for the eye
+        }
         lines.append(QStringLiteral("Hop %1 of %2: %3 (%4)")
                          .arg(i + 1)
                          .arg(count)
@@ -335,6 +339,7 @@ QStringList PreviewLines(const ChainPreview& preview) {
                          destination(hop, i + 1 == count, preview.toNewsGateway));
         }
     }
+    lines.append(QString());
     return lines + delayLines(preview);
 }
 

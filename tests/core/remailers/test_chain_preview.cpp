@@ -435,7 +435,9 @@ void TestChainPreview::malformedBodiesEndTheRoute() {
     QCOMPARE(preview.hops.size(), hops);
     const QStringList lines = PreviewLines(preview);
     const qsizetype summary = lines.indexOf(QRegularExpression(u"Expected total delay: .*"_s));
-    QVERIFY2(summary > 0 && lines.at(summary - 1).contains(ending), qPrintable(lines.join(u'\n')));
+    QVERIFY2(
+        summary > 1 && lines.at(summary - 1).isEmpty() && lines.at(summary - 2).contains(ending),
+        qPrintable(lines.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestChainPreview)
