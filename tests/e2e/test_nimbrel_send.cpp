@@ -1,24 +1,35 @@
 // nimbrel-send, the real executable, over a program directory with the shipped remailer list:
 // the same bytes as the main window's "Append info to message" for the same options, random
-// hops, and its failures.
+// hops, its failures, a real SMTP server (aiosmtpd) and an encrypted chain that real gpg opens
+// at each hop with that hop's own key.
 
 #include "core/mail/HeaderLabels.h"
 #include "core/remailers/RemailerList.h"
 #include "core/state/AppState.h"
 #include "gui/mainwindow/MainWindow.h"
 #include "platform/EventWait.h"
+#include "tests/support/CaptureSmtpServer.h"
+#include "tests/support/GnupgHome.h"
 #include "tests/support/MainWindowTestParts.h"
 #include "tests/support/MemoryClipboard.h"
 #include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/ToolRun.h"
 
 #include <QAction>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace nimbrel;
 using namespace Qt::StringLiterals;
@@ -56,8 +67,10 @@ struct Home {
         file.write(bytes);
     }
 
-    SendRun send(const QStringList& arguments) const {
+    SendRun send(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                   QProcessEnvironment::systemEnvironment()) const {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(qEnvironmentVariable("NIMBREL_SEND"),
                       QStringList{u"--home"_s, directory.path()} + arguments +
                           QStringList{directory.filePath(u"message.txt"_s)});
@@ -122,6 +135,9 @@ class TestNimbrelSend : public QObject {
     void randomHopIsAReliableNeighbourFreeRemailer();
     void failures_data();
     void failures();
+    void sendsOverSmtp();
+    void refusedRecipientFails();
+    void encryptedChainOpensAtEachHop();
 };
 
 void TestNimbrelSend::sameBytesAsTheWindow() {
@@ -183,6 +199,181 @@ void TestNimbrelSend::failures() {
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
     QVERIFY(run.output.isEmpty());
+}
+
+namespace {
+
+// A program directory whose settings send to aiosmtpd on a loopback port.
+struct MailedHome : Home {
+    QTemporaryDir mail;
+    CaptureSmtpServer server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    // "" when the server greets, else why not.
+    QString start() {
+        QString error = server.start(mail.path());
+        QByteArray settings = Settings;
+        settings.replace("[Options]\r\n",
+                         "[Options]\r\nServerName=127.0.0.1\r\nServerDelay=0.1\r\n"
+                         "EmailAddress=sam@send.example\r\nRealName=Sam Sender\r\n");
+        write(u"NIMBREL.INI"_s, settings);
+        environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(server.port()));
+        return error;
+    }
+};
+
+// The messages the capture server kept: body bytes and envelope recipients, in order.
+struct Received {
+    QByteArray data;
+    QStringList recipients;
+};
+QList<Received> receivedMail(const QString& directory) {
+    QList<Received> mail;
+    for (int n = 1; QFile::exists(directory + u"/message%1.eml"_s.arg(n)); ++n) {
+        const QJsonObject envelope =
+            QJsonDocument::fromJson(fileBytes(directory + u"/message%1.json"_s.arg(n))).object();
+        QStringList recipients;
+        for (const auto& address : envelope.value(u"to"_s).toArray()) {
+            recipients.append(address.toString());
+        }
+        mail.append({fileBytes(directory + u"/message%1.eml"_s.arg(n)), recipients});
+    }
+    return mail;
+}
+
+}  // namespace
+
+// A message wrapped for one remailer goes to it over SMTP, the wrapped body byte for byte.
+void TestNimbrelSend::sendsOverSmtp() {
+    MailedHome home;
+    const QString started = home.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+
+    const SendRun run = home.send(
+        {u"--to"_s, u"reader@final.example"_s, u"--subject"_s, u"Plans"_s, u"--remailer"_s,
+         u"remailer@alpha.example.net"_s, u"--latent"_s, u"+0:30"_s, u"--no-encrypt"_s},
+        home.environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(run.output.isEmpty());
+    const QList<Received> received = receivedMail(home.mail.path());
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().recipients, QStringList{u"remailer@alpha.example.net"_s});
+    const QByteArray& data = received.first().data;
+    QVERIFY2(data.contains("\r\nTo: remailer@alpha.example.net\r\n"), data.constData());
+    QVERIFY(data.contains("\r\nSubject: Plans\r\n"));
+    // Without a Cc: line the header block ends with one more empty line, and the end of the
+    // data comes on a line of its own after the body's last line, as the SMTP client writes.
+    const QByteArray body = data.mid(data.indexOf("\r\n\r\n") + 4);
+    QCOMPARE(body, QByteArray("\r\n:: \r\nRequest-Remailing-To: reader@final.example\r\n"
+                              "Latent-Time: +0:30\r\n\r\n"
+                              "Meet me at the north gate.\r\n\r\nBring the map.\r\n\r\n"));
+}
+
+// A recipient the server refuses ends the run with the server's reason and a non-zero exit.
+void TestNimbrelSend::refusedRecipientFails() {
+    MailedHome home;
+    const QString started = home.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+
+    const SendRun run =
+        home.send({u"--to"_s, u"refused@final.example"_s, u"--preview"_s}, home.environment);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(u"Recipient address rejected"_s), qPrintable(run.errors));
+    QVERIFY2(run.errors.startsWith(u"No remailer was chosen: the message goes straight to "
+                                   u"refused@final.example.\n"_s),
+             qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(u"Mail successfully sent."_s), qPrintable(run.errors));
+    QVERIFY(receivedMail(home.mail.path()).isEmpty());
+}
+
+// Two hops encrypted to the remailers' keys: gpg with the first remailer's secret key opens
+// the first layer and finds the block for it and the second layer; gpg with the second's opens
+// that and finds the block for the recipient and the message. --preview tells the same.
+void TestNimbrelSend::encryptedChainOpensAtEachHop() {
+    for (const QString& tool : {u"gpg"_s, u"gpgconf"_s}) {
+        const QString missing = toolNeeded(tool);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+    const QStringList hops{u"remailer@alpha.example.net"_s, u"mix@bravo.example.org"_s};
+    GnupgHome sender;
+    QVERIFY(!sender.makeKey(u"Sam Sender <sam@send.example>"_s, u"future-default"_s).isEmpty());
+    std::vector<std::unique_ptr<GnupgHome>> remailers;
+    for (const QString& address : hops) {
+        remailers.push_back(std::make_unique<GnupgHome>());
+        QVERIFY(!remailers.back()
+                     ->makeKey(u"Remailer <"_s + address + u'>', u"future-default"_s)
+                     .isEmpty());
+        QByteArray key;
+        QCOMPARE(remailers.back()->gpg({u"--armor"_s, u"--export"_s, address}, &key), 0);
+        const QString keyFile = sender.path() + u"/hop.asc"_s;
+        QVERIFY(writeFileBytes(keyFile, key));
+        QCOMPARE(sender.gpg({u"--import"_s, keyFile}), 0);
+    }
+
+    Home home;
+    const QString data = qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/data/"_s;
+    for (const QString& launcher : {u"nmpgp.pif"_s, u"nmpgpx.pif"_s}) {
+        const QString copy = home.directory.filePath(launcher);
+        QVERIFY(QFile::copy(data + launcher, copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner));
+    }
+    QByteArray settings = Settings;
+    settings.replace("PGPPath=/nonexistent",
+                     "ViaCrypt=false\r\nPGPPath=" + home.directory.path().toUtf8());
+    home.write(u"NIMBREL.INI"_s, settings);
+    QProcessEnvironment environment = sender.environment();
+    environment.insert(u"NIMBREL_PGP"_s, qEnvironmentVariable("NIMBREL_PGP"));
+    environment.insert(u"NIMBREL_PGP_BATCH"_s, u"1"_s);
+    for (const QString& name : {u"COMSPEC"_s, u"PGPPATH"_s, u"NIMBREL_HOME"_s}) {
+        environment.remove(name);
+    }
+    const ToolRun listing =
+        runTool(home.directory.filePath(u"nmpgpx.pif"_s), {u"-kv"_s}, environment);
+    QVERIFY2(listing.exitCode == 0, listing.errors.constData());
+    home.write(u"PUBKEYS.OUT"_s, listing.output);
+
+    const SendRun run =
+        home.send({u"--to"_s, u"reader@final.example"_s, u"--chain"_s, hops.join(u','),
+                   u"--encrypt"_s, u"--latent"_s, u"+0:30"_s, u"--stdout"_s, u"--preview"_s},
+                  environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(run.output.startsWith("To: remailer@alpha.example.net\r\n\r\n"));
+
+    // What each remailer does: open the armoured part with its key, obey the "::" block.
+    static const QRegularExpression armour(
+        u"-----BEGIN PGP MESSAGE-----.*-----END PGP MESSAGE-----"_s,
+        QRegularExpression::DotMatchesEverythingOption);
+    QByteArray received = run.output.mid(run.output.indexOf("\r\n\r\n") + 4);
+    QVERIFY(received.startsWith("::\r\nEncrypted: PGP\r\n\r\n-----BEGIN PGP MESSAGE-----"));
+    const QList<QByteArrayList> expectedBlocks{
+        {":: ", "Request-Remailing-To: mix@bravo.example.org", "Latent-Time: +0:30", ""},
+        {":: ", "Request-Remailing-To: reader@final.example", "Latent-Time: +0:30", ""}};
+    for (size_t hop = 0; hop < remailers.size(); ++hop) {
+        const QRegularExpressionMatch layer = armour.match(QString::fromUtf8(received));
+        QVERIFY2(layer.hasMatch(), received.constData());
+        const QString layerFile = remailers.at(hop)->path() + u"/layer.asc"_s;
+        QVERIFY(writeFileBytes(layerFile, layer.captured(0).toUtf8()));
+        QByteArray opened;
+        QCOMPARE(remailers.at(hop)->gpg({u"--quiet"_s, u"--decrypt"_s, layerFile}, &opened), 0);
+        // The other remailer's key does not open it.
+        QVERIFY(remailers.at(1 - hop)->gpg({u"--quiet"_s, u"--decrypt"_s, layerFile}) != 0);
+        QVERIFY2(!opened.contains('\r'), opened.constData());
+        const QByteArrayList lines = opened.split('\n');
+        QCOMPARE(lines.mid(0, 4), expectedBlocks.at(hop));
+        received = opened.mid(lines.mid(0, 4).join('\n').size() + 1);
+    }
+    // The PGP driver gives PGP the text of a layer with a line break after it.
+    QCOMPARE(received, Body + '\n');
+
+    for (const QString& line :
+         {u"Hop 1 of 2: remailer@alpha.example.net (latency 0:12:41, up time 99.98%)"_s,
+          u"  obeys    Encrypted: PGP"_s,
+          u"           Request-Remailing-To: mix@bravo.example.org"_s,
+          u"Hop 2 of 2: mix@bravo.example.org (latency 1:05:10, up time 99.12%)"_s,
+          // 0:12:41 + 1:05:10 of the shipped statistics, and half an hour at each hop.
+          u"Expected total delay: 2:17:51 (latencies 1:17:51, latent times 1:00:00)."_s}) {
+        QVERIFY2(run.errors.contains(line + u'\n'), qPrintable(line + u"\n---\n"_s + run.errors));
+    }
 }
 
 QTEST_MAIN(TestNimbrelSend)

@@ -57,6 +57,9 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
     option("post", "Post to USENET through a single Cypherpunk remailer.");
     option("password-file", "The X-Anon password, in the first line of FILE.", "FILE");
     option("stdout", "Write the wrapped message to standard output instead of sending it.");
+    option("preview",
+           "Before sending, print on standard error what each hop receives, obeys and passes "
+           "on, and the expected delay.");
     parser.addPositionalArgument(QStringLiteral("message"),
                                  QStringLiteral("The message body; standard input when absent or "
                                                 "\"-\"."));
@@ -117,6 +120,7 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
     options.post = parser.isSet(QStringLiteral("post"));
     options.passwordFile = parser.value(QStringLiteral("password-file"));
     options.toStandardOutput = parser.isSet(QStringLiteral("stdout"));
+    options.preview = parser.isSet(QStringLiteral("preview"));
     return options;
 }
 

@@ -23,6 +23,7 @@ struct SendOptions {
     bool post = false;            // "Post to USENET"
     QString passwordFile;         // the X-Anon password, first line of the file
     bool toStandardOutput = false;
+    bool preview = false;  // the route hop by hop on standard error before it goes out
 };
 
 // The options of the command line (arguments[0] is the program). nullopt with error set when

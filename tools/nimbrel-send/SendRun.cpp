@@ -6,6 +6,7 @@
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
+#include "core/remailers/ChainPreview.h"
 #include "core/remailers/RandomHops.h"
 #include "core/remailers/RemailerFilter.h"
 #include "core/settings/SettingsStore.h"
@@ -55,7 +56,7 @@ QString notOffered(const QString& address) {
 class Run {
   public:
     Run(const SendOptions& options, const QStringList& arguments, QTextStream& errors)
-        : m_options(options), m_arguments(arguments), m_prompts(errors) {}
+        : m_options(options), m_arguments(arguments), m_errors(errors), m_prompts(errors) {}
 
     int run(QIODevice& input, QIODevice& output);
 
@@ -67,6 +68,7 @@ class Run {
 
     const SendOptions& m_options;
     const QStringList& m_arguments;
+    QTextStream& m_errors;
     AppState m_state;
     PlainMessage m_message;
     CommandLinePrompts m_prompts;
@@ -92,6 +94,16 @@ int Run::run(QIODevice& input, QIODevice& output) {
     if (!builder.BuildRemailerChain() || m_prompts.failed()) {
         m_prompts.fail(QStringLiteral("The message was not wrapped to the end; nothing was sent."));
         return 1;
+    }
+    if (m_options.preview) {
+        if (builder.lastRoute().isEmpty()) {
+            m_errors << "No remailer was chosen: the message goes straight to "
+                     << m_message.toText() << "." << Qt::endl;
+        } else {
+            for (const QString& line : PreviewLines(PreviewRoute(builder.lastRoute()))) {
+                m_errors << line << Qt::endl;
+            }
+        }
     }
     if (m_options.toStandardOutput) {
         writeMessage(output);

@@ -51,7 +51,7 @@ constexpr std::array NewsRoutes{
 constexpr std::array RemailerOptions{
     QLatin1String("RemailersPGP"),    QLatin1String("RemailersCut"),
     QLatin1String("RemailersLatent"), QLatin1String("RemailersHash"),
-    QLatin1String("RemailersPost"),
+    QLatin1String("RemailersPost"),   QLatin1String("PreviewChain"),
 };
 
 // The orders in which "Save settings" writes the flags.

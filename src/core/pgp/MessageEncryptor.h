@@ -1,8 +1,16 @@
 #pragma once
 
+#include "core/state/AppState.h"
+
 #include <QString>
 
 namespace nimbrel {
+
+// The text PGP is given for a body: the body followed by one line break, as the body is
+// written into the temp file. It is what the key's owner reads once the layer is removed.
+inline QString PgpInputText(const QString& body) {
+    return body + CRLF;
+}
 
 // Encrypts the whole message body for a user ID with the given PGP option letters ("-eatw"),
 // replacing the body with the armoured text, or leaving it unchanged when key selection is

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace nimbrel {
 
@@ -42,12 +43,13 @@ QString trimTrailingBlanks(const QString& text) {
 class ChainBuild {
   public:
     ChainBuild(AppState& state, MessageModel& message, EngineDialogs& dialogs, Prompts& prompts,
-               MessageEncryptor& encryptor)
+               MessageEncryptor& encryptor, BuiltRoute& route)
         : m_state(state),
           m_message(message),
           m_dialogs(dialogs),
           m_prompts(prompts),
           m_encryptor(encryptor),
+          m_route(route),
           m_before(message) {}
 
     // True when the message was wrapped to the end and every layer asked for was encrypted.
@@ -73,8 +75,10 @@ class ChainBuild {
     EngineDialogs& m_dialogs;
     Prompts& m_prompts;
     MessageEncryptor& m_encryptor;
+    BuiltRoute& m_route;
     const MessageSnapshot m_before;
     bool m_postWasChecked = false;
+    BuiltRoute m_built;  // becomes m_route when the build completes
 };
 
 bool ChainBuild::run() {
@@ -89,6 +93,7 @@ bool ChainBuild::run() {
         if (!wrapForSingleRemailer(header)) {
             return false;
         }
+        m_built.hopEntries = QStringList{selector};
     } else if (selector == ChainSelection) {
         if (!wrapForChain()) {
             return false;
@@ -105,6 +110,13 @@ bool ChainBuild::run() {
         }
         m_message.setCaretPosition(0);
         m_message.insertAtCaret(EncryptedLayerStart + CRLF);
+    }
+    if (!m_built.isEmpty()) {
+        // A build for "none" wraps nothing, so the message keeps the route it had.
+        m_built.firstHop = m_message.toText();
+        m_built.body = m_message.bodyText();
+        m_built.toNewsGateway = m_state.NewsPostType == NewsGateway;
+        m_route = std::move(m_built);
     }
     FilterRemailerList(m_message, m_state);
     return true;
@@ -180,6 +192,7 @@ bool ChainBuild::wrapForChain() {
         m_prompts.messageBox(problem, programTitle(), PromptIcon::Exclamation, PromptButtons::Ok);
         return false;
     }
+    m_built.hopEntries = m_state.Chain.mid(0, hops);
     m_message.setCaretPosition(0);
     const QString to = m_message.toText();
     if (!checked("RemailersPGP")) {
@@ -260,7 +273,9 @@ void ChainBuild::insertReplacementSubject() {
 // the first layer that was not encrypted (the PGP failure itself has been reported, a cancelled
 // key selection needs no report) and puts the message back as it was.
 bool ChainBuild::encryptLayer(const QString& address, const QString& hopName) {
+    QString plaintext = PgpInputText(m_message.bodyText());
     if (m_encryptor.EncryptMessage(address, EncryptOptions)) {
+        m_built.layers.append({m_message.bodyText(), std::move(plaintext)});
         return true;
     }
     undoForFailedLayer(hopName);
@@ -291,7 +306,7 @@ ChainBuilder::ChainBuilder(AppState& state, MessageModel& message, EngineDialogs
       m_encryptor(encryptor) {}
 
 bool ChainBuilder::BuildRemailerChain() {
-    return ChainBuild(m_state, m_message, m_dialogs, m_prompts, m_encryptor).run();
+    return ChainBuild(m_state, m_message, m_dialogs, m_prompts, m_encryptor, m_route).run();
 }
 
 }  // namespace nimbrel

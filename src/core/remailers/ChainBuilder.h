@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/remailers/BuiltRoute.h"
+
 namespace nimbrel {
 
 class MessageModel;
@@ -22,12 +24,18 @@ class ChainBuilder {
 
     bool BuildRemailerChain();
 
+    // The route of the last build that wrapped the message for a remailer or a chain, with the
+    // text of every layer it encrypted; empty before the first. A stopped build keeps the one
+    // before, since the message is then as that build left it.
+    const BuiltRoute& lastRoute() const { return m_route; }
+
   private:
     AppState& m_state;
     MessageModel& m_message;
     EngineDialogs& m_dialogs;
     Prompts& m_prompts;
     MessageEncryptor& m_encryptor;
+    BuiltRoute m_route;
 };
 
 }  // namespace nimbrel

@@ -98,6 +98,8 @@ const std::array Table{
     flag(Sec::RemailerInfo, "RemailersLatent", "RemailersLatent"),
     flag(Sec::RemailerInfo, "RemailersHash", "RemailersHash"),
     flag(Sec::RemailerInfo, "RemailersPost", "RemailersPost"),
+    // Written as soon as it is toggled, not by "Save settings".
+    flag(Sec::RemailerInfo, "PreviewChain", "RemailersPreviewFirst"),
     menuText("Remailer", nullptr),
     menuText("CutMarks", &AppState::Cutmarks),
     menuText("Latent", &AppState::LatentTime),

@@ -98,6 +98,8 @@ QList<MenuItemDesign> buildDesign() {
         separator("RemailerMenu", "RMNull1"),
         item("RemailerMenu", "RemailersUpdate", "Get remailer info..."),
         item("RemailerMenu", "RemailersStats", "Update &statistics..."),
+        item("RemailerMenu", "RemailersPreview", "&Preview chain..."),
+        check("RemailerMenu", "RemailersPreviewFirst", "Preview &before sending"),
 
         menu("UseNetMenu", "&Newsgroups"),
         check("UseNetMenu", "USENETNone", "None", true),

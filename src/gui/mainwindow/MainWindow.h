@@ -174,6 +174,9 @@ class MainWindow : public QMainWindow, public MessageModel {
     const MainWindowParts& parts() const;
     bool buildRemailerChain();
     void sendMail();
+    void transferToMailer();
+    bool routeConfirmed(const QString& goOnCaption);
+    void previewChain();
     void onCommand(const QString& item);
     void onToCaptionClicked();
     void onNymReminderClicked();

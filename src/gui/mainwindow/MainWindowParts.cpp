@@ -6,10 +6,14 @@
 #include "core/mail/SmtpClient.h"
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
+#include "core/remailers/ChainPreview.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
 #include "core/web/WebPages.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/BrowserOptionsDialog.h"
+#include "gui/dialogs/ChainPreviewDialog.h"
 #include "gui/dialogs/HeaderSignatureDialog.h"
 #include "gui/dialogs/MailOptionsDialog.h"
 #include "gui/dialogs/NewsGatewayDialog.h"
@@ -41,7 +45,43 @@ bool MainWindow::buildRemailerChain() {
 }
 
 void MainWindow::sendMail() {
-    parts().smtp.SendMail();
+    if (routeConfirmed(QStringLiteral("Send"))) {
+        parts().smtp.SendMail();
+    }
+}
+
+void MainWindow::transferToMailer() {
+    if (routeConfirmed(QStringLiteral("Transfer"))) {
+        parts().mailHandOver.TransferToMailer();
+    }
+}
+
+// With "Preview before sending" checked, a message still addressed to the first hop of the
+// last build goes out only after the user has seen its route and chosen to go on.
+bool MainWindow::routeConfirmed(const QString& goOnCaption) {
+    const BuiltRoute& route = m_chainBuilder->lastRoute();
+    if (!isChecked(QStringLiteral("RemailersPreviewFirst")) || route.isEmpty() ||
+        toText() != route.firstHop) {
+        return true;
+    }
+    ChainPreviewDialog dialog(PreviewRoute(route, toText(), bodyText()), goOnCaption, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The route is read from the message as it is now, with the layers the last build encrypted:
+// what the preview shows is what would go out.
+void MainWindow::previewChain() {
+    const BuiltRoute& route = m_chainBuilder->lastRoute();
+    if (route.isEmpty()) {
+        m_prompts.messageBox(
+            QStringLiteral("The message has not been wrapped for a remailer or a chain yet.  "
+                           "Choose \"Append info to message\" in the E-mail menu first; the "
+                           "preview then shows what each hop receives before you send it."),
+            programTitle(), PromptIcon::Information, PromptButtons::Ok);
+        return;
+    }
+    ChainPreviewDialog dialog(PreviewRoute(route, toText(), bodyText()), QString(), this);
+    dialog.exec();
 }
 
 void MainWindow::registerEngineCommands() {
@@ -69,10 +109,9 @@ void MainWindow::registerEngineCommands() {
             sendMail();
         }
     });
-    const auto transferToMailer = [this] { parts().mailHandOver.TransferToMailer(); };
-    setCommand("TransferEu", transferToMailer);
+    setCommand("TransferEu", [this] { transferToMailer(); });
     // As with sending: only a complete build is handed to the mail program.
-    setCommand("TransferAT", [this, transferToMailer] {
+    setCommand("TransferAT", [this] {
         if (buildRemailerChain()) {
             transferToMailer();
         }
@@ -119,6 +158,13 @@ void MainWindow::registerDialogCommands() {
         StatisticsUpdateDialog dialog(m_state, *this, attached.settings, m_prompts,
                                       attached.remailerKeys, this);
         dialog.exec();
+    });
+    setCommand("RemailersPreview", [this] { previewChain(); });
+    setCommand("RemailersPreviewFirst", [this] {
+        const QString item = QStringLiteral("RemailersPreviewFirst");
+        setChecked(item, !isChecked(item));
+        parts().settings.WriteFlag(SettingsSection::RemailerInfo, QStringLiteral("PreviewChain"),
+                                   isChecked(item));
     });
     setCommand("EditOptions", [this] {
         HeaderSignatureDialog dialog(m_state, m_prompts, this);

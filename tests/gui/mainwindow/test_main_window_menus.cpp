@@ -91,6 +91,8 @@ const Entry expectedTree[] = {
     {"RemailerMenu", "RMNull1", "-", "", ""},
     {"RemailerMenu", "RemailersUpdate", "Get remailer info...", "", ""},
     {"RemailerMenu", "RemailersStats", "Update &statistics...", "", ""},
+    {"RemailerMenu", "RemailersPreview", "&Preview chain...", "", ""},
+    {"RemailerMenu", "RemailersPreviewFirst", "Preview &before sending", "", "c"},
     {"", "UseNetMenu", "&Newsgroups", "", ""},
     {"UseNetMenu", "USENETNone", "None", "", "cx"},
     {"UseNetMenu", "USENETGate", "E-mail gateway", "", "c"},
