@@ -49,10 +49,7 @@ void MailHandOver::TransferToMailer() {
     const QString body = message.bodyText();
     try {
         WindowSystem& windows = m_services.windows;
-        windows.activateWindow(state.MailerWindowTitle);
-        if (const std::optional<WindowId> window = windows.findWindow(state.MailerWindowTitle)) {
-            windows.raiseWindow(*window);
-        }
+        windows.raiseWindow(windows.activateWindow(state.MailerWindowTitle));
         if (state.TransferScript.isEmpty()) {
             runPlainSequence(rows, body);
         } else {

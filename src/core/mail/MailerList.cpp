@@ -50,14 +50,30 @@ MailerList LoadMailerList(const QString& programDirectory) {
         return list;
     }
     QTextStream in(&file);
-    while (!in.atEnd() && list.records.size() < MailerButtonCount) {
+    QString pending;  // a line read ahead that did not hold a script: the next record's first
+    bool hasPending = false;
+    while ((hasPending || !in.atEnd()) && list.records.size() < MailerButtonCount) {
         QStringList lines;
+        if (hasPending) {
+            lines.append(pending);
+            hasPending = false;
+        }
         while (lines.size() < LinesPerRecord && !in.atEnd()) {
             lines.append(in.readLine());
         }
-        if (lines.size() == LinesPerRecord || !allBlank(lines)) {
-            list.records.append(recordOf(lines));
+        if (lines.size() < LinesPerRecord && allBlank(lines)) {
+            continue;
         }
+        MailerRecord record = recordOf(lines);
+        if (!in.atEnd()) {
+            pending = in.readLine();
+            if (pending.startsWith(MailerScriptPrefix)) {
+                record.script = pending.mid(MailerScriptPrefix.size());
+            } else {
+                hasPending = true;
+            }
+        }
+        list.records.append(record);
     }
     return list;
 }
