@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Recipient = u"alice@peer.example"_s;
-const QString Subject = u"Grüße aus Köln – plans"_s;
+const QString Subject = u"Grüße aus Köln: Pläne"_s;
 const QStringList BodyLines{u"Dear Alice,"_s, QString(), u"See you at noon. Grüße!"_s, u"Bob"_s};
 const QString MainTitle = u"Nimbrel 2.5b"_s;
 constexpr int AppearMilliseconds = 60000;
@@ -181,6 +181,9 @@ class TestMailProgramsX11 : public QObject {
     // Waits for a window whose title contains part; its id, or 0 after the limit.
     WindowId waitForWindowContaining(const QString& part, int milliseconds);
     void typeMessage(const MailerRecord& record);
+    // Pastes text into the field of the main window that has the focus, from the clipboard of
+    // a helper program: XTest typing mangles non-ASCII letters now and then.
+    void pasteIntoNimbrel(const QString& text);
     QJsonObject readDraft(const QString& drafts);
 
     QList<MailerRecord> m_records;
@@ -197,8 +200,10 @@ void TestMailProgramsX11::initTestCase() {
         const QString missing = toolNeeded(tool);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
-    QVERIFY2(QFileInfo(qEnvironmentVariable("NIMBREL_EXE")).isExecutable(),
-             "NIMBREL_EXE must name the built program");
+    for (const char* variable : {"NIMBREL_EXE", "NIMBREL_CLIPBOARD_OWNER"}) {
+        QVERIFY2(QFileInfo(qEnvironmentVariable(variable)).isExecutable(),
+                 qPrintable(QLatin1String(variable) + u" must name a built program"_s));
+    }
     const MailerList shipped =
         LoadMailerList(qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/data"_s);
     QVERIFY2(shipped.error.isEmpty(), qPrintable(shipped.error));
@@ -321,6 +326,9 @@ void TestMailProgramsX11::startMailProgram(const MailProgram& program, const QSt
     }
     environment.insert(u"XDG_RUNTIME_DIR"_s, QDir(home).filePath(u"run"_s));
     QVERIFY(QDir().mkpath(QDir(home).filePath(u"run"_s)));
+    // Sylpheed finds a running instance through a socket in the temporary folder.
+    environment.insert(u"TMPDIR"_s, QDir(home).filePath(u"tmp"_s));
+    QVERIFY(QDir().mkpath(QDir(home).filePath(u"tmp"_s)));
     QFile::setPermissions(QDir(home).filePath(u"run"_s),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStringList arguments{u"--"_s, QStandardPaths::findExecutable(program.executable)};
@@ -368,7 +376,7 @@ void TestMailProgramsX11::startNimbrel(const MailerRecord& record, const QString
 
 WindowId TestMailProgramsX11::waitForWindowContaining(const QString& part, int milliseconds) {
     WindowId found = 0;
-    (void)QTest::qWaitFor(
+    const bool appeared = QTest::qWaitFor(
         [&] {
             for (const TopLevelWindow& window : m_windows->topLevelWindows().windows) {
                 if (window.title.contains(part)) {
@@ -379,7 +387,7 @@ WindowId TestMailProgramsX11::waitForWindowContaining(const QString& part, int m
             return false;
         },
         milliseconds);
-    return found;
+    return appeared ? found : 0;
 }
 
 // The main window's header rows follow the record; To: has the focus when the window opens,
@@ -394,19 +402,31 @@ void TestMailProgramsX11::typeMessage(const MailerRecord& record) {
         if (name.startsWith(u"to"_s)) {
             m_keys->type(Recipient);
         } else if (name.startsWith(u"sub"_s)) {
-            m_keys->type(Subject);
+            pasteIntoNimbrel(Subject);
         }
         m_keys->press({u"Tab"_s});
     }
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
-    for (qsizetype i = 0; i < BodyLines.size(); ++i) {
-        if (i > 0) {
-            m_keys->press({u"Return"_s});
-        }
-        if (!BodyLines.at(i).isEmpty()) {
-            m_keys->type(BodyLines.at(i));
-        }
-    }
+    pasteIntoNimbrel(BodyLines.join(u'\n'));
+}
+
+void TestMailProgramsX11::pasteIntoNimbrel(const QString& text) {
+    const QString path = m_root->filePath(u"paste.txt"_s);
+    QVERIFY(writeText(path, text));
+    QProcessEnvironment environment = desktopEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    QProcess owner;
+    owner.setProcessEnvironment(environment);
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(qEnvironmentVariable("NIMBREL_CLIPBOARD_OWNER"), {path});
+    QVERIFY2(owner.waitForStarted(10000), qPrintable(owner.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(owner.canReadLine() || owner.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(owner.readLine(), QByteArray("ready\n"));
+    m_keys->press({u"ctrl+v"_s});
+    // The paste asks the helper for the text; it goes once that is done.
+    QTest::qWait(1000);
+    owner.closeWriteChannel();
+    QVERIFY(owner.waitForFinished(10000));
 }
 
 QJsonObject TestMailProgramsX11::readDraft(const QString& drafts) {
