@@ -3,12 +3,14 @@
 // to paste text that typing through XTest would mangle (non-ASCII letters).
 //
 //   clipboard-owner TEXT-FILE
-#include <unistd.h>
+#include "tests/support/QuitWhenInputCloses.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QTextStream>
+
+using namespace nimbrel;
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -22,13 +24,6 @@ int main(int argc, char** argv) {
     clipboard->setText(QString::fromUtf8(file.readAll()));
     QTextStream(stdout) << (clipboard->ownsClipboard() ? "ready" : "not the owner") << Qt::endl;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
-        char buffer[256];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit();
-        }
-    });
+    const QuitWhenInputCloses quitAtEnd;
     return QGuiApplication::exec();
 }
