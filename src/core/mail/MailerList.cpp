@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <utility>
 
 namespace nimbrel {
 
@@ -50,13 +51,12 @@ MailerList LoadMailerList(const QString& programDirectory) {
         return list;
     }
     QTextStream in(&file);
-    QString pending;  // a line read ahead that did not hold a script: the next record's first
-    bool hasPending = false;
-    while ((hasPending || !in.atEnd()) && list.records.size() < MailerButtonCount) {
+    // A line after a record that is not its script: the next record's first.
+    std::optional<QString> readAhead;
+    while ((readAhead || !in.atEnd()) && list.records.size() < MailerButtonCount) {
         QStringList lines;
-        if (hasPending) {
-            lines.append(pending);
-            hasPending = false;
+        if (readAhead) {
+            lines.append(*std::exchange(readAhead, std::nullopt));
         }
         while (lines.size() < LinesPerRecord && !in.atEnd()) {
             lines.append(in.readLine());
@@ -66,11 +66,11 @@ MailerList LoadMailerList(const QString& programDirectory) {
         }
         MailerRecord record = recordOf(lines);
         if (!in.atEnd()) {
-            pending = in.readLine();
-            if (pending.startsWith(MailerScriptPrefix)) {
-                record.script = pending.mid(MailerScriptPrefix.size());
+            QString next = in.readLine();
+            if (next.startsWith(MailerScriptPrefix)) {
+                record.script = next.mid(MailerScriptPrefix.size());
             } else {
-                hasPending = true;
+                readAhead = std::move(next);
             }
         }
         list.records.append(record);
