@@ -237,7 +237,14 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     QVERIFY(QDir().mkpath(mailHome) && QDir().mkpath(nimbrelHome));
     QVERIFY2(mailer.prepare(mailHome), "cannot prepare the mail program's home");
 
-    m_xvfb = std::make_unique<XvfbServer>(true);
+    // On a busy machine the window manager now and then misses its start; a new display is
+    // then made.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_xvfb = std::make_unique<XvfbServer>(true);
+        if (m_xvfb->error().isEmpty()) {
+            break;
+        }
+    }
     QVERIFY2(m_xvfb->error().isEmpty(), qPrintable(m_xvfb->error()));
     m_windows = std::make_unique<X11WindowSystem>(m_xvfb->displayName());
     m_keys = std::make_unique<XdotoolDriver>(desktopEnvironment());
@@ -423,8 +430,10 @@ void TestMailProgramsX11::pasteIntoNimbrel(const QString& text) {
     QTRY_VERIFY_WITH_TIMEOUT(owner.canReadLine() || owner.state() == QProcess::NotRunning, 20000);
     QCOMPARE(owner.readLine(), QByteArray("ready\n"));
     m_keys->press({u"ctrl+v"_s});
-    // The paste asks the helper for the text; it goes once that is done.
-    QTest::qWait(1000);
+    // Nimbrel's paste waits for the text, and takes no further keys until it has it.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += owner.readAllStandardOutput()).contains("served"), 30000);
+    QTest::qWait(500);
     owner.closeWriteChannel();
     QVERIFY(owner.waitForFinished(10000));
 }
