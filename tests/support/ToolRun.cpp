@@ -47,7 +47,7 @@ QString waitForOneWindow(const QProcessEnvironment& display, const QString& titl
                          QString* error, std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
     while (true) {
-        const QString found =
+        QString found =
             QString::fromLatin1(runTool(QStringLiteral("xdotool"),
                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                          QStringLiteral("--name"), titlePattern},
@@ -68,7 +68,7 @@ QString waitForOneWindow(const QProcessEnvironment& display, const QString& titl
 
 QString activateWindowNamed(const QProcessEnvironment& display, const QString& titlePattern,
                             QString* error, std::chrono::seconds limit) {
-    const QString window = waitForOneWindow(display, titlePattern, error, limit);
+    QString window = waitForOneWindow(display, titlePattern, error, limit);
     if (window.isEmpty()) {
         return QString();
     }
