@@ -37,6 +37,7 @@ class MailHandOver {
 
   private:
     void paste(const QString& text);
+    void pasteLoaded();  // pastes what the clipboard holds and waits until it is fetched
     void pasteAndTab(const QString& text);
     // rows: the texts of header rows 1 to 6, read when the hand-over began.
     void runPlainSequence(const QStringList& rows, const QString& body);

@@ -13,6 +13,7 @@ class TestQtClipboard : public QObject {
   private slots:
     void textGoesOnWithLfLineEnds_data();
     void textGoesOnWithLfLineEnds();
+    void waitsUntilTheTextIsFetched();
 };
 
 void TestQtClipboard::textGoesOnWithLfLineEnds_data() {
@@ -34,6 +35,20 @@ void TestQtClipboard::textGoesOnWithLfLineEnds() {
 
     QCOMPARE(QGuiApplication::clipboard()->text(), onClipboard);
     QCOMPARE(clipboard.text(), onClipboard);
+}
+
+// The hand-over waits for each paste to fetch its text before it loads the next one.
+void TestQtClipboard::waitsUntilTheTextIsFetched() {
+    QtClipboard clipboard;
+    QVERIFY(!clipboard.waitUntilFetched(std::chrono::milliseconds(0)));
+    clipboard.setText(u"To text"_s);
+    QVERIFY(!clipboard.waitUntilFetched(std::chrono::milliseconds(50)));
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"To text"_s);
+    QVERIFY(clipboard.waitUntilFetched(std::chrono::milliseconds(0)));
+
+    clipboard.setText(u"Subject text"_s);
+    QVERIFY(!clipboard.waitUntilFetched(std::chrono::milliseconds(50)));
 }
 
 QTEST_MAIN(TestQtClipboard)
