@@ -56,9 +56,11 @@ class WindowSystem {
     // cannot be sent.
     virtual void sendKeys(const QString& keys) = 0;
 
-    // Activates the window whose title is exactly title. Throws RuntimeFailure when no window
-    // has that title or the list cannot be read.
-    void activateWindow(const QString& title);
+    // Activates the window titled title, or else the first whose title contains it: programs
+    // put the document's name before their own ("[no subject] - Compose message"), so a stored
+    // title is rarely the whole of the real one. An empty title names no window. Returns the
+    // window activated; throws RuntimeFailure when none fits or the list cannot be read.
+    WindowId activateWindow(const QString& title);
 };
 
 }  // namespace nimbrel

@@ -47,6 +47,8 @@ class TestHandOverX11 : public QObject {
     void fieldsArriveInTheMailer_data();
     void fieldsArriveInTheMailer();
     void missingMailerIsReported();
+    void windowListShowsTheDialogItself_data();
+    void windowListShowsTheDialogItself();
     void cleanup();
 
   private:
@@ -69,7 +71,8 @@ class TestHandOverX11 : public QObject {
 
 void TestHandOverX11::initTestCase() {
     QVERIFY(m_dir.isValid());
-    for (const char* variable : {"NIMBREL_STANDIN_MAILER", "NIMBREL_HANDOVER_DRIVER"}) {
+    for (const char* variable :
+         {"NIMBREL_STANDIN_MAILER", "NIMBREL_HANDOVER_DRIVER", "NIMBREL_WINDOW_LIST_DRIVER"}) {
         QVERIFY2(QFileInfo(helper(variable)).isExecutable(),
                  qPrintable(QLatin1String(variable) + u" does not name a built program"_s));
     }
@@ -150,6 +153,37 @@ void TestHandOverX11::missingMailerIsReported() {
              u"Invalid procedure call or argument error in the transfer routine.  "
              u"Mailer not available to activate.\n"_s);
     QCOMPARE(readRecord(m_recordPath).value(u"to"_s).toString(), QString());
+}
+
+void TestHandOverX11::windowListShowsTheDialogItself_data() {
+    QTest::addColumn<bool>("withWindowManager");
+    QTest::newRow("window manager") << true;
+    QTest::newRow("bare server") << false;
+}
+
+// The transfer options list the titles a user can choose from: the other programs' windows and
+// the dialog itself (a window manager takes it on only after it is shown), never the toolkits'
+// hidden helper windows.
+void TestHandOverX11::windowListShowsTheDialogItself() {
+    QFETCH(bool, withWindowManager);
+    startDesktop(withWindowManager);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QProcess driver;
+    driver.setProcessEnvironment(qtEnvironment());
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(helper("NIMBREL_WINDOW_LIST_DRIVER"), {});
+    QVERIFY(driver.waitForFinished(30000));
+    QCOMPARE(driver.exitCode(), 0);
+    const QStringList titles =
+        QString::fromUtf8(driver.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    QVERIFY2(titles.contains(u"E-mail Transfer Options"_s), qPrintable(titles.join(u" | "_s)));
+    QVERIFY2(titles.contains(m_title), qPrintable(titles.join(u" | "_s)));
+    for (const QString& title : titles) {
+        QVERIFY2(!title.startsWith(u"Qt "_s), qPrintable(title));
+    }
 }
 
 void TestHandOverX11::cleanup() {

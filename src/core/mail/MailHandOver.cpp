@@ -13,6 +13,8 @@ namespace {
 
 const QString PasteKeys = QStringLiteral("^v");
 const QString TabKeys = QStringLiteral("{TAB}");
+// How long a paste gets to fetch the clipboard before the next text replaces it.
+constexpr std::chrono::milliseconds PasteFetchLimit{2000};
 
 // The script tokens that paste a header: the token and the header whose row it reads.
 struct HeaderToken {
@@ -49,10 +51,7 @@ void MailHandOver::TransferToMailer() {
     const QString body = message.bodyText();
     try {
         WindowSystem& windows = m_services.windows;
-        windows.activateWindow(state.MailerWindowTitle);
-        if (const std::optional<WindowId> window = windows.findWindow(state.MailerWindowTitle)) {
-            windows.raiseWindow(*window);
-        }
+        windows.raiseWindow(windows.activateWindow(state.MailerWindowTitle));
         if (state.TransferScript.isEmpty()) {
             runPlainSequence(rows, body);
         } else {
@@ -73,7 +72,7 @@ void MailHandOver::runPlainSequence(const QStringList& rows, const QString& body
         // The clipboard takes the text of a hidden row too; only the paste is left out.
         m_services.clipboard.setText(rows.at(row - 1));
         if (m_services.message.headerVisible(row)) {
-            windows.sendKeys(PasteKeys);
+            pasteLoaded();
             windows.sendKeys(TabKeys);
         }
     }
@@ -112,7 +111,15 @@ void MailHandOver::RunTransferScript(const QString& script) {
 
 void MailHandOver::paste(const QString& text) {
     m_services.clipboard.setText(text);
+    pasteLoaded();
+}
+
+// A busy mail program fetches the text some time after the keys: the next text must not take
+// its place before that, or it lands in the wrong field. A program that did not paste at all
+// costs the limit.
+void MailHandOver::pasteLoaded() {
     m_services.windows.sendKeys(PasteKeys);
+    m_services.clipboard.waitUntilFetched(PasteFetchLimit);
 }
 
 void MailHandOver::pasteAndTab(const QString& text) {

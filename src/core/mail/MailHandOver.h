@@ -26,8 +26,9 @@ class MailHandOver {
 
     explicit MailHandOver(const Services& services);
 
-    // Activates the window titled MailerWindowTitle and types the message into it. A failure
-    // (usually: no such window) is reported; keys already sent stay sent.
+    // Activates the mail program's window (titled MailerWindowTitle, or else the first whose
+    // title contains it) and types the message into it. A failure (usually: no such window) is
+    // reported; keys already sent stay sent.
     void TransferToMailer();
 
     // Runs a comma-separated transfer script against the already active mail program.
@@ -36,6 +37,7 @@ class MailHandOver {
 
   private:
     void paste(const QString& text);
+    void pasteLoaded();  // pastes what the clipboard holds and waits until it is fetched
     void pasteAndTab(const QString& text);
     // rows: the texts of header rows 1 to 6, read when the hand-over began.
     void runPlainSequence(const QStringList& rows, const QString& body);

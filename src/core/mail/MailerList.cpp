@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <utility>
 
 namespace nimbrel {
 
@@ -50,14 +51,29 @@ MailerList LoadMailerList(const QString& programDirectory) {
         return list;
     }
     QTextStream in(&file);
-    while (!in.atEnd() && list.records.size() < MailerButtonCount) {
+    // A line after a record that is not its script: the next record's first.
+    std::optional<QString> readAhead;
+    while ((readAhead || !in.atEnd()) && list.records.size() < MailerButtonCount) {
         QStringList lines;
+        if (readAhead) {
+            lines.append(*std::exchange(readAhead, std::nullopt));
+        }
         while (lines.size() < LinesPerRecord && !in.atEnd()) {
             lines.append(in.readLine());
         }
-        if (lines.size() == LinesPerRecord || !allBlank(lines)) {
-            list.records.append(recordOf(lines));
+        if (lines.size() < LinesPerRecord && allBlank(lines)) {
+            continue;
         }
+        MailerRecord record = recordOf(lines);
+        if (!in.atEnd()) {
+            QString next = in.readLine();
+            if (next.startsWith(MailerScriptPrefix)) {
+                record.script = next.mid(MailerScriptPrefix.size());
+            } else {
+                readAhead = std::move(next);
+            }
+        }
+        list.records.append(record);
     }
     return list;
 }

@@ -50,6 +50,9 @@ TransferOptionsFields TransferOptionsOnOpening(const AppState& state) {
 void CopyMailerRecord(const MailerRecord& record, TransferOptionsFields& fields) {
     fields.windowTitle = record.windowTitle;
     fields.headers = record.headers;
+    if (record.script) {
+        fields.script = *record.script;
+    }
 }
 
 void ApplyTransferOptions(const TransferOptionsFields& fields, AppState& state,

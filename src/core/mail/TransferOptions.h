@@ -22,8 +22,8 @@ struct TransferOptionsFields {
 // What the transfer options dialog shows when it opens.
 TransferOptionsFields TransferOptionsOnOpening(const AppState& state);
 
-// A record button: the record's window title and header names replace the boxes' texts; the
-// script stays as it is.
+// A record button: the record's window title and header names replace the boxes' texts, and
+// its script too when the record has one; a record without a script line leaves it as it is.
 void CopyMailerRecord(const MailerRecord& record, TransferOptionsFields& fields);
 
 // OK of the transfer options dialog: each "Mailer Info" key whose box differs from its

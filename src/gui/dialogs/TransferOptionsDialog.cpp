@@ -5,6 +5,7 @@
 #include "platform/FailureReport.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramPaths.h"
+#include "platform/WindowSystem.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,9 +13,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace nimbrel {
+
+namespace {
+
+// How often, and how many times, the window list is looked at for the dialog's own window.
+constexpr int ListCheckMilliseconds = 50;
+constexpr int ListChecks = 60;
+
+}  // namespace
 
 TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& settings,
                                              Prompts& prompts, MessageModel& message,
@@ -104,6 +114,10 @@ TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& set
     connect(okButton, &QPushButton::clicked, this, &TransferOptionsDialog::onOkClicked);
     connect(helpButton, &QPushButton::clicked, this, &TransferOptionsDialog::onHelpClicked);
 
+    m_listAgain = new QTimer(this);
+    m_listAgain->setInterval(ListCheckMilliseconds);
+    connect(m_listAgain, &QTimer::timeout, this, &TransferOptionsDialog::onListAgainTick);
+
     LoadMailerList();
     resize(640, sizeHint().height());
 }
@@ -123,11 +137,25 @@ void TransferOptionsDialog::LoadMailerList() {
     }
 }
 
-// The window list is read once the dialog is on the screen, so its own title is among them.
+// The window list is read when the dialog is shown, and again once the window manager has
+// taken the dialog on (a moment later), so that its own title is among them.
 void TransferOptionsDialog::showEvent(QShowEvent* event) {
     DialogBase::showEvent(event);
     if (!m_windowsListed) {
         m_windowsListed = true;
+        ListTopWindows();
+        m_listAgain->start();
+    }
+}
+
+void TransferOptionsDialog::onListAgainTick() {
+    const WindowId own = WindowId(winId());
+    bool listed = false;
+    for (const TopLevelWindow& window : m_windows.topLevelWindows().windows) {
+        listed = listed || (window.id == own && !window.title.isEmpty());
+    }
+    if (listed || ++m_listChecks >= ListChecks) {
+        m_listAgain->stop();
         ListTopWindows();
     }
 }
@@ -137,6 +165,7 @@ void TransferOptionsDialog::ListTopWindows() {
     const QStringList titles = nimbrel::ListTopWindows(m_windows, &error);
     // Adding the first item would replace the typed title with it.
     const QString typed = m_windowTitleBox->currentText();
+    m_windowTitleBox->clear();
     m_windowTitleBox->addItems(titles);
     m_windowTitleBox->setEditText(typed);
     m_windowTitleBox->setToolTip(error);
@@ -144,11 +173,13 @@ void TransferOptionsDialog::ListTopWindows() {
 
 void TransferOptionsDialog::onMailerClicked(int index) {
     TransferOptionsFields fields;
+    fields.script = m_scriptBox->text();
     CopyMailerRecord(m_records.at(index), fields);
     m_windowTitleBox->setEditText(fields.windowTitle);
     for (int k = 0; k < int(m_headerBoxes.size()); ++k) {
         m_headerBoxes[k]->setText(fields.headers[k]);
     }
+    m_scriptBox->setText(fields.script);
 }
 
 void TransferOptionsDialog::onOkClicked() {

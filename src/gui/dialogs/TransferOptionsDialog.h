@@ -7,6 +7,7 @@
 #include <array>
 
 class QComboBox;
+class QTimer;
 
 namespace nimbrel {
 
@@ -19,8 +20,8 @@ struct AppState;
 
 // TransferOptionsDialog, "E-mail Transfer Options": the mail program's window title, its six header
 // names in tab order and the keystroke script of the hand-over. Buttons for the known mail programs
-// of EMAIL.TXT fill in the title and headers; the title box lists every top-level window. OK writes
-// the changed settings to "Mailer Info" and lays out the main window's header rows.
+// of EMAIL.TXT fill in the title, headers and script; the title box lists every top-level window.
+// OK writes the changed settings to "Mailer Info" and lays out the main window's header rows.
 // Controls (object name: role): Label9 introduction, Command5 (twelve, told apart by the property
 // "Index") mail program buttons, Label1 window title caption, Combo1 window title, Label10 its
 // explanation, Label2 headers caption, Label11 its explanation, Label3-Label8 and Text1-Text6
@@ -42,7 +43,8 @@ class TransferOptionsDialog : public DialogBase {
   private:
     void LoadMailerList();
     void ListTopWindows();
-    void onMailerClicked(int index);  // fills in that mail program's title and headers
+    void onListAgainTick();           // lists again once the window manager has taken the dialog on
+    void onMailerClicked(int index);  // fills in that mail program's title, headers and script
     void onOkClicked();
     void onHelpClicked();
 
@@ -54,6 +56,8 @@ class TransferOptionsDialog : public DialogBase {
     HelpViewer& m_help;
     QList<MailerRecord> m_records;
     bool m_windowsListed = false;
+    QTimer* m_listAgain;
+    int m_listChecks = 0;
 
     std::array<QPushButton*, MailerButtonCount> m_mailerButtons;
     QComboBox* m_windowTitleBox;

@@ -148,7 +148,17 @@ struct X11WindowSystem::Connection {
         XFlush(display);
     }
 
-    // The root window's children, topmost first, as a desktop without a window manager has them.
+    // A window a user can see and choose: mapped, and not a menu or tooltip that bypasses the
+    // window manager. Toolkits keep unmapped helpers among the root's children ("Qt Selection
+    // Owner for ...", clipboard and input-method windows).
+    bool userWindow(Window window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable && attributes.override_redirect == False;
+    }
+
+    // The root window's children that a user sees, topmost first, as a desktop without a window
+    // manager has them.
     QList<Window> rootChildren() const {
         Window root = 0;
         Window parent = 0;
@@ -160,7 +170,9 @@ struct X11WindowSystem::Connection {
             return windows;
         }
         for (unsigned int i = count; i > 0; --i) {
-            windows.append(children[i - 1]);
+            if (userWindow(children[i - 1])) {
+                windows.append(children[i - 1]);
+            }
         }
         if (children != nullptr) {
             XFree(children);

@@ -74,6 +74,8 @@ class TestMailHandOver : public QObject {
     void plainSequenceFollowsTheVisibleRows();
     void scriptTokens_data();
     void scriptTokens();
+    void windowFoundByTitle_data();
+    void windowFoundByTitle();
     void failuresAreReported_data();
     void failuresAreReported();
 };
@@ -149,6 +151,40 @@ void TestMailHandOver::scriptTokens() {
     QVERIFY(f.prompts.records.isEmpty());
 }
 
+void TestMailHandOver::windowFoundByTitle_data() {
+    QTest::addColumn<QStringList>("titles");  // the desktop's windows, ids 1, 2, ...
+    QTest::addColumn<QString>("mailerTitle");
+    QTest::addColumn<int>("chosen");
+    const QString compose = u"[no subject] - Compose message"_s;
+    QTest::newRow("exact title") << QStringList{u"Terminal"_s, compose} << compose << 2;
+    // Titles change with the subject typed; the record names the part that stays.
+    QTest::newRow("part of the title")
+        << QStringList{u"Terminal"_s, compose} << u"Compose message"_s << 2;
+    QTest::newRow("first window containing it")
+        << QStringList{u"Plans - Compose message"_s, compose} << u"Compose message"_s << 1;
+    QTest::newRow("exact title before an earlier part")
+        << QStringList{u"Compose message [Edited]"_s, u"Compose message"_s} << u"Compose message"_s
+        << 2;
+}
+
+void TestMailHandOver::windowFoundByTitle() {
+    QFETCH(QStringList, titles);
+    QFETCH(QString, mailerTitle);
+    QFETCH(int, chosen);
+    HandOverFixture f({u"To:"_s, {}, {}, {}, {}, {}}, u"msg"_s);
+    f.windows.windows.clear();
+    for (const QString& title : titles) {
+        f.windows.addWindow(title);
+    }
+    f.state.MailerWindowTitle = mailerTitle;
+
+    f.handOver.TransferToMailer();
+
+    QCOMPARE(f.windows.actions,
+             (QStringList{u"focus %1"_s.arg(chosen), u"raise %1"_s.arg(chosen), body()}));
+    QVERIFY(f.prompts.records.isEmpty());
+}
+
 void TestMailHandOver::failuresAreReported_data() {
     QTest::addColumn<QString>("mailerTitle");
     QTest::addColumn<QString>("listError");
@@ -160,8 +196,8 @@ void TestMailHandOver::failuresAreReported_data() {
         << u"Eudora"_s << QString() << QString() << invalid << QStringList();
     QTest::newRow("title differs in case")
         << MailerTitle.toUpper() << QString() << QString() << invalid << QStringList();
-    QTest::newRow("title is a part of the window's")
-        << MailerTitle.left(8) << QString() << QString() << invalid << QStringList();
+    // An empty title would match every window: it names none.
+    QTest::newRow("empty title") << QString() << QString() << QString() << invalid << QStringList();
     QTest::newRow("no window system")
         << MailerTitle << u"Cannot open the X display \":9\""_s << QString()
         << u"Cannot open the X display \":9\""_s << QStringList();

@@ -27,6 +27,7 @@ class TestMailerList : public QObject {
   private slots:
     void readsRecordsOfEightLines_data();
     void readsRecordsOfEightLines();
+    void recordsMayCarryAScript();
     void malformedBytesMakeAShortRecord();
     void keepsAtMostOneRecordPerButton();
     void missingFileIsAFailure();
@@ -84,6 +85,29 @@ void TestMailerList::readsRecordsOfEightLines() {
     QCOMPARE(readThird, thirdHeaders);
 }
 
+// A ninth line "tranScript=..." belongs to the record before it; any other line starts the
+// next record, so files of plain eight-line records read as they always did.
+void TestMailerList::recordsMayCarryAScript() {
+    SettingsFixture fixture;
+    fixture.writeDataFile(MailerListFileName,
+                          lines(Thunderbird + QList<QByteArray>{"tranScript=to,%s,subject,msg"} +
+                                    Sylpheed + QList<QByteArray>{"tranScript="} + Thunderbird +
+                                    Sylpheed + QList<QByteArray>{"tranScript=msg"},
+                                "\r\n"));
+
+    const MailerList list = LoadMailerList(fixture.state.ProgramDirectory);
+
+    QCOMPARE(list.records.size(), 4);
+    QCOMPARE(list.records.at(0).script,
+             std::optional<QString>(QStringLiteral("to,%s,subject,msg")));
+    QCOMPARE(list.records.at(1).script, std::optional<QString>(QString()));
+    QCOMPARE(list.records.at(1).headers[2], QStringLiteral("Subject:"));
+    QCOMPARE(list.records.at(2).name, QStringLiteral("Thunderbird"));
+    QVERIFY(!list.records.at(2).script.has_value());
+    QCOMPARE(list.records.at(3).name, QStringLiteral("Sylpheed  "));
+    QCOMPARE(list.records.at(3).script, std::optional<QString>(QStringLiteral("msg")));
+}
+
 void TestMailerList::malformedBytesMakeAShortRecord() {
     SettingsFixture fixture;
     fixture.writeDataFile(MailerListFileName, QByteArray("\x00\xff\xfe\x01\n\x80\x81\r", 8));
@@ -118,23 +142,24 @@ void TestMailerList::missingFileIsAFailure() {
     QVERIFY(list.records.isEmpty());
 }
 
-// The EMAIL.TXT that ships with the program: whole records, each with a name, a window title
-// and a first header, and no more than the dialog has buttons for.
+// The EMAIL.TXT that ships with the program: whole records of nine lines, each with a name, a
+// window title, a first header and its script line, and no more than the dialog has buttons for.
 void TestMailerList::shippedFileHasCompleteRecords() {
     const QString dataDirectory =
         qEnvironmentVariable("NIMBREL_SOURCE_DIR") + QStringLiteral("/data");
     QFile file(dataDirectory + QLatin1Char('/') + MailerListFileName);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const qsizetype lineCount = file.readAll().count('\n');
-    QCOMPARE(lineCount % 8, 0);
+    QCOMPARE(lineCount % 9, 0);
 
     const MailerList list = LoadMailerList(dataDirectory);
     QCOMPARE(list.error, QString());
-    QCOMPARE(list.records.size(), lineCount / 8);
+    QCOMPARE(list.records.size(), lineCount / 9);
     QVERIFY(list.records.size() <= MailerButtonCount);
     for (const MailerRecord& record : list.records) {
         QVERIFY2(!record.name.isEmpty() && !record.windowTitle.isEmpty(), qPrintable(record.name));
         QCOMPARE(record.headers[0], QStringLiteral("To:"));
+        QVERIFY2(record.script.has_value(), qPrintable(record.name));
     }
 }
 

@@ -12,15 +12,14 @@
 #include "core/state/PlainMessage.h"
 #include "gui/qt/QtClipboard.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "tests/support/QuitWhenInputCloses.h"
 #include "tests/support/ScriptedPrompts.h"
 
-#include <unistd.h>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTextStream>
 
 using namespace nimbrel;
@@ -60,13 +59,6 @@ int main(int argc, char** argv) {
     }
     out << "done" << Qt::endl;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
-        char buffer[256];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit();
-        }
-    });
+    const QuitWhenInputCloses quitAtEnd;
     return QGuiApplication::exec();
 }

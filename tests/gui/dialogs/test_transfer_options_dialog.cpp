@@ -21,6 +21,10 @@ const QByteArray ThreeRecords =
     "Thunderbird\nWrite: (no subject) - Thunderbird\nTo:\nSubject:\n\n\n\n\n"
     "Sylpheed\nCompose   \nTo:  \nCc:\nSubject:   \n\n\n\n"
     "Mutt\nmutt\nTo:\nCc:\nBcc:\nSubject:\nFrom:\nReply-To:\n";
+// Records that carry their transfer script, one of them empty (the plain sequence).
+const QByteArray RecordsWithScripts =
+    "Thunderbird\nWrite: \nTo:\nSubject:\n\n\n\n\ntranScript=to,%s,subject,msg\n"
+    "Evolution\nCompose Message\nTo:\nCC:\nSubject:\n\n\n\ntranScript=\n";
 
 // A transfer options dialog over a throwaway program directory.
 struct TransferOptionsFixture {
@@ -66,11 +70,13 @@ class TestForm5TransferOptions : public QObject {
     void showsTheSettings();
     void recordButtonsComeFromEmailTxt();
     void recordButtonFillsTitleAndHeaders();
+    void recordButtonFillsItsScript();
     void missingEmailTxtIsReported();
     void okWritesWhatChanged_data();
     void okWritesWhatChanged();
     void noMailProgramKeepsTheUsualRows();
     void windowListHoldsTheTitledWindows();
+    void windowListTakesInTheDialogOnceManaged();
     void windowListFailureLeavesTheListEmpty();
     void helpOpensTheTransferTopic();
     void disabledCancelKeepsTheDialogOpen();
@@ -144,6 +150,26 @@ void TestForm5TransferOptions::recordButtonFillsTitleAndHeaders() {
     QCOMPARE(fixture.settings.storedKeys(), QStringList());
     QCOMPARE(fixture.settings.state.MailerWindowTitle, QStringLiteral("Compose: (no subject)"));
     QCOMPARE(fixture.settings.state.MailHeader2, QStringLiteral("Subject:"));
+}
+
+void TestForm5TransferOptions::recordButtonFillsItsScript() {
+    TransferOptionsFixture fixture(RecordsWithScripts + ThreeRecords);
+    const auto dialog = fixture.open();
+    dialog->show();
+    auto* script = control<QLineEdit>(*dialog, "Text7");
+
+    recordButtons(*dialog).at(0)->click();
+    QCOMPARE(control<QComboBox>(*dialog, "Combo1")->currentText(), QStringLiteral("Write:"));
+    QCOMPARE(script->text(), QStringLiteral("to,%s,subject,msg"));
+    // An empty script line chooses the plain sequence.
+    recordButtons(*dialog).at(1)->click();
+    QCOMPARE(script->text(), QString());
+    QCOMPARE(headerTexts(*dialog).at(1), QStringLiteral("CC:"));
+    // A record without a script line leaves the box as it is.
+    script->setText(QStringLiteral("to,msg"));
+    recordButtons(*dialog).at(2)->click();
+    QCOMPARE(script->text(), QStringLiteral("to,msg"));
+    QCOMPARE(recordButtons(*dialog).at(4)->text(), QStringLiteral("Mutt"));
 }
 
 void TestForm5TransferOptions::missingEmailTxtIsReported() {
@@ -269,6 +295,25 @@ void TestForm5TransferOptions::windowListHoldsTheTitledWindows() {
     QCOMPARE(fixture.settings.state.MailerWindowTitle, QStringLiteral("Terminal"));
     QCOMPARE(fixture.settings.storedKeys(),
              QStringList{QStringLiteral("Mailer Info/Emailer=Terminal")});
+}
+
+// A window manager takes a new window on a moment after it is shown: the list is read again
+// then, so the dialog's own title is in it.
+void TestForm5TransferOptions::windowListTakesInTheDialogOnceManaged() {
+    TransferOptionsFixture fixture;
+    fixture.windows.addWindow(QStringLiteral("Terminal"));
+    const auto dialog = fixture.open();
+    dialog->show();
+    auto* combo = control<QComboBox>(*dialog, "Combo1");
+    QCOMPARE(combo->count(), 1);
+
+    fixture.windows.windows.append(
+        {WindowId(dialog->winId()), QStringLiteral("E-mail Transfer Options")});
+
+    QTRY_COMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Terminal"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("E-mail Transfer Options"));
+    QCOMPARE(combo->currentText(), QStringLiteral("Compose: (no subject)"));
 }
 
 void TestForm5TransferOptions::windowListFailureLeavesTheListEmpty() {
