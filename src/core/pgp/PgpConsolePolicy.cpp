@@ -5,8 +5,6 @@
 
 namespace nimbrel {
 
-namespace {
-
 bool autoCloses(const QString& commandLine) {
     const QStringList words = splitCommandLine(commandLine);
     if (words.isEmpty()) {
@@ -19,8 +17,6 @@ bool autoCloses(const QString& commandLine) {
     return program.mid(slash + 1).compare(QLatin1String(AutoClosePifName), Qt::CaseInsensitive) ==
            0;
 }
-
-}  // namespace
 
 ConsoleAfterRun consoleAfterRun(const QString& commandLine, const ChildExit& exit) {
     ConsoleAfterRun after;

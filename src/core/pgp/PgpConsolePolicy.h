@@ -18,6 +18,10 @@ struct ConsoleAfterRun {
 
 ConsoleAfterRun consoleAfterRun(const QString& commandLine, const ChildExit& exit);
 
+// True when the command line runs the auto-close launcher: its window goes away after a clean
+// run, so it need not take the focus from the window the user works in.
+bool autoCloses(const QString& commandLine);
+
 // The launcher that closes its window after a clean run.
 inline constexpr char AutoClosePifName[] = "nmpgpx.pif";
 

@@ -125,6 +125,14 @@ void PgpConsoleWindow::runStarted(const QString& commandLine, int windowStyle, C
             showMinimized();
             setAttribute(Qt::WA_ShowWithoutActivating, false);
         }
+    } else if (autoCloses(commandLine)) {
+        // Shown beside the user's window without its focus: a clean run closes it again at
+        // once, and a failure or a question brings it forward.
+        m_minimisedStart = false;
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        showNormal();
+        raise();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
     } else {
         bringForward();
     }
