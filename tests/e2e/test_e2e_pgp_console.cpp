@@ -39,6 +39,7 @@ class TestE2ePgpConsole : public QObject {
     void failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunCloses();
     void minimisedRunStaysDownUntilARunFails();
     void commandLineRunsInTheConsoleAndTakesAnswers();
+    void tamperedClearSignatureWarnsAndKeepsTheBody();
 
   private:
     void prepareHome(const QString& pgpOptions);
@@ -47,6 +48,10 @@ class TestE2ePgpConsole : public QObject {
     void typeMessage(const QString& recipient);
     // The console's transcript, copied with the keyboard as a user would copy it.
     QString consoleTranscript(const QString& console);
+    QString clipboardText() const;
+    // A message box's text, selected with the mouse from just right of its icon to the box's
+    // far corner, as it lands in the primary selection.
+    QString boxText(const QString& box) const;
     QString windowState(const QString& window) const;
     bool visible(const QString& titlePattern) const;
     QProcessEnvironment programEnvironment() const;
@@ -164,8 +169,32 @@ QString TestE2ePgpConsole::consoleTranscript(const QString& console) {
     m_driver->xdotool({u"mousemove"_s, u"--window"_s, console, u"120"_s, u"120"_s});
     m_driver->xdotool({u"click"_s, u"1"_s});
     m_driver->press({u"ctrl+a"_s, u"ctrl+c"_s});
+    return clipboardText();
+}
+
+QString TestE2ePgpConsole::clipboardText() const {
     return QString::fromUtf8(
         runTool(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s}, m_xvfb->environment())
+            .output);
+}
+
+QString TestE2ePgpConsole::boxText(const QString& box) const {
+    const QString geometry =
+        QString::fromLatin1(m_driver->xdotool({u"getwindowgeometry"_s, u"--shell"_s, box}).output);
+    const auto value = [&geometry](const QString& name) {
+        return geometry.section(name + u'=', 1).section(u'\n', 0, 0).toInt();
+    };
+    const int width = value(u"WIDTH"_s);
+    const int height = value(u"HEIGHT"_s);
+    m_driver->xdotool({u"mousemove"_s, u"--window"_s, box, u"62"_s, u"30"_s});
+    m_driver->xdotool({u"mousedown"_s, u"1"_s});
+    m_driver->xdotool({u"mousemove"_s, u"--window"_s, box, QString::number(width - 10),
+                       QString::number(height / 2)});
+    m_driver->xdotool({u"mousemove"_s, u"--window"_s, box, QString::number(width - 5),
+                       QString::number(height - 5)});
+    m_driver->xdotool({u"mouseup"_s, u"1"_s});
+    return QString::fromUtf8(
+        runTool(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"primary"_s}, m_xvfb->environment())
             .output);
 }
 
@@ -309,6 +338,72 @@ void TestE2ePgpConsole::commandLineRunsInTheConsoleAndTakesAnswers() {
              qPrintable(error));
     m_driver->press({u"Escape"_s});
     QTRY_VERIFY_WITH_TIMEOUT(!visible(u"^About Nimbrel$"_s), 10000);
+    endProgram();
+}
+
+// A clear-signed message made by real gpg, one word changed, pasted into the body with Edit >
+// Paste message and checked with PGP > Decrypt message: the warning names the bad signature and
+// its key, the auto-close console stays open over the warned run, and the body is left exactly
+// as it was pasted.
+void TestE2ePgpConsole::tamperedClearSignatureWarnsAndKeepsTheBody() {
+    const QString signer =
+        m_keys.makeKey(u"Alice Author <alice@e2e.example>"_s, u"future-default"_s);
+    QVERIFY(!signer.isEmpty());
+    const QString original = m_root.filePath(u"letter.txt"_s);
+    const QString signedFile = m_root.filePath(u"letter.txt.asc"_s);
+    QVERIFY(writeFileBytes(original, "The money goes to the north gate.\nAt noon, not later.\n"));
+    QCOMPARE(m_keys.gpg({u"--local-user"_s, signer, u"--output"_s, signedFile, u"--clearsign"_s,
+                         original}),
+             0);
+    QByteArray tampered = fileBytes(signedFile);
+    QVERIFY(tampered.contains("north gate"));
+    tampered.replace("north gate", "south gate");
+    const QString tamperedFile = m_root.filePath(u"tampered.asc"_s);
+    QVERIFY(writeFileBytes(tamperedFile, tampered));
+
+    prepareHome(u"PGPClose=true\r\n"_s);
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // The tampered text on the clipboard, served by xclip until the program takes it over.
+    QProcess clipboardOwner;
+    clipboardOwner.setProcessEnvironment(m_xvfb->environment());
+    clipboardOwner.start(u"xclip"_s,
+                         {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, u"-i"_s, tamperedFile});
+    QVERIFY(clipboardOwner.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString::fromUtf8(tampered), 10000);
+    // Edit > Paste message.
+    m_driver->press({u"ctrl+p"_s});
+    m_driver->press({u"alt+p"_s, u"d"_s});
+    const QString box = m_driver->waitForWindow(BoxTitle, 60000);
+    QVERIFY2(!box.isEmpty(), "the bad signature was not reported");
+    const QString warning = boxText(box);
+    QVERIFY2(warning.contains(u"message was left as it was."_s), qPrintable(warning));
+    QVERIFY2(warning.contains(u"Bad signature from user \"Alice Author <alice@e2e.example>\", "
+                              "key ID "_s +
+                              signer.right(8).toUpper()),
+             qPrintable(warning));
+    QVERIFY(m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, box}).exitCode == 0);
+    m_driver->press({u"Return"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!visible(BoxTitle), 10000);
+
+    const QString console = m_driver->waitForWindow(ConsoleTitle, 5000);
+    QVERIFY2(!console.isEmpty(), "the console closed after a run with a bad signature");
+    const QString transcript = consoleTranscript(console);
+    QVERIFY2(transcript.contains(u"nmpgpx.pif "_s), qPrintable(transcript));
+    QVERIFY2(transcript.contains(u"Bad signature, doesn't match file contents!"_s),
+             qPrintable(transcript));
+
+    // Edit > Copy message: the body as it was pasted.
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"ctrl+m"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!clipboardText().contains(u"Bad signature"_s), 10000);
+    QCOMPARE(clipboardText(), QString::fromUtf8(tampered));
+    QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase + u".out"_s)));
+    QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase)));
     endProgram();
 }
 

@@ -155,6 +155,9 @@ PromptAnswer QtPrompts::messageBox(const QString& text, const QString& title, Pr
     QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), window);
     // Texts may quote a server or a file: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    // A reason the user may want to pass on (GnuPG's words, a server's reply) can be selected
+    // with the mouse and copied; the keys stay with the buttons.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     const int answer = box.exec();
     restoreFocus(window);
     return answerOf(answer);
