@@ -236,11 +236,10 @@ void TestE2eDemo::encryptedChainOfTwoArrivesAndPeels() {
 // File > Exit ends the program, then scripts/run, which stops the demo's server.
 void TestE2eDemo::leavingTheProgramEndsTheDemo() {
     QVERIFY(m_run && m_run->state() == QProcess::Running);
-    m_keys->press({u"alt+f"_s, u"x"_s});
-    QTRY_VERIFY2_WITH_TIMEOUT(m_run->state() == QProcess::NotRunning,
-                              "scripts/run did not end with the program", 30000);
-    QCOMPARE(m_run->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_run->exitCode(), 0);
+    m_keys->exitThroughFileMenu(*m_run, 30000);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QTcpSocket probe;
     probe.connectToHost(u"127.0.0.1"_s, m_smtpPort);
     QVERIFY2(!probe.waitForConnected(2000), "the demo's SMTP server is still listening");

@@ -145,11 +145,7 @@ void TestE2ePgpConsole::endProgram() {
     QString error;
     QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
              qPrintable(error));
-    m_driver->press({u"alt+f"_s, u"x"_s});
-    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
-                              "E&xit did not end the program", 20000);
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
+    m_driver->exitThroughFileMenu(*m_program);
 }
 
 // The To: field has the focus when the window opens; the body is seven Tabs on (Subject:, the

@@ -287,11 +287,7 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QVERIFY2(takeScreenshot(), "no picture of the screen");
 
     // File > Exit ends the program normally.
-    m_keys->press({u"alt+f"_s, u"x"_s});
-    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
-                              "E&xit did not end the program", 20000);
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
+    m_keys->exitThroughFileMenu(*m_program);
 }
 
 // The PGP menu's own commands, chosen with the keyboard in the running program: each runs PGP
@@ -326,11 +322,7 @@ void TestE2eSend::pgpMenuCommandsRun() {
     QString error;
     QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
              qPrintable(error));
-    m_keys->press({u"alt+f"_s, u"x"_s});
-    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
-                              "E&xit did not end the program", 20000);
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
+    m_keys->exitThroughFileMenu(*m_program);
 }
 
 QTEST_GUILESS_MAIN(TestE2eSend)

@@ -74,6 +74,14 @@ void XdotoolDriver::waitForPgpRuns(const std::function<void()>& start, const QSt
              "the program's PGP runs did not finish");
 }
 
+void XdotoolDriver::exitThroughFileMenu(QProcess& program, int timeoutMs) const {
+    press({QStringLiteral("alt+f"), QStringLiteral("x")});
+    QTRY_VERIFY2_WITH_TIMEOUT(program.state() == QProcess::NotRunning,
+                              "E&xit did not end the program", timeoutMs);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
 bool XdotoolDriver::screenshot(const QString& path) const {
     return runTool(QStringLiteral("import"),
                    {QStringLiteral("-window"), QStringLiteral("root"), path}, m_display)

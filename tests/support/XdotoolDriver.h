@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,9 @@ class XdotoolDriver {
     // for a moment, so that a chain's next hop would have begun. Fails the test after a minute.
     void waitForPgpRuns(const std::function<void()>& start, const QString& pgpDirectory,
                         const QString& tempFileBase) const;
+    // File > Exit in the active window, then waits until `program` (the program, or the script
+    // that started it) has ended normally with status 0. Fails the running test otherwise.
+    void exitThroughFileMenu(QProcess& program, int timeoutMs = 20000) const;
     // A picture of the whole screen; false when it could not be taken.
     bool screenshot(const QString& path) const;
 
