@@ -3,11 +3,15 @@
 #include "platform/EventWait.h"
 
 #include <QStandardPaths>
+#include <functional>
 
 namespace nimbrel {
 
 namespace {
 constexpr int StartSeconds = 20;
+// Generous: on a busy machine the window manager can take long to start.
+constexpr int ReadySeconds = 90;
+constexpr int ProbeSeconds = 5;
 
 // Waits in the event loop until the process has left the given state or the time is up.
 bool waitWhile(QProcess& process, QProcess::ProcessState state, int seconds) {
@@ -16,18 +20,40 @@ bool waitWhile(QProcess& process, QProcess::ProcessState state, int seconds) {
     return wait.run(QDeadlineTimer(std::chrono::seconds(seconds)));
 }
 
-// True once a window manager has claimed the screen: it then sets _NET_SUPPORTING_WM_CHECK on
-// the root window, and every window mapped from then on is managed. A window mapped while the
-// manager is still starting can be missed for good.
-bool windowManagerReady(const QProcessEnvironment& environment) {
+// Runs xprop on the server and returns its output; empty when it failed or took too long.
+QByteArray runXprop(const QProcessEnvironment& environment, const QStringList& arguments) {
     QProcess xprop;
     xprop.setProcessEnvironment(environment);
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    if (!waitWhile(xprop, QProcess::Starting, 5) || !waitWhile(xprop, QProcess::Running, 5)) {
-        return false;
+    xprop.start(QStringLiteral("xprop"), arguments);
+    if (!waitWhile(xprop, QProcess::Starting, 5) || !waitWhile(xprop, QProcess::Running, 5) ||
+        xprop.exitCode() != 0) {
+        return {};
     }
-    return xprop.readAllStandardOutput().contains("window id #");
+    return xprop.readAllStandardOutput();
+}
+
+// The window manager has taken on a window when it has given it an ICCCM WM_STATE.
+bool windowManaged(const QProcessEnvironment& environment, const QString& title) {
+    return runXprop(environment, {QStringLiteral("-name"), title, QStringLiteral("WM_STATE")})
+        .contains("window state:");
+}
+
+bool windowExists(const QProcessEnvironment& environment, const QString& title) {
+    return !runXprop(environment, {QStringLiteral("-name"), title, QStringLiteral("WM_NAME")})
+                .isEmpty();
+}
+
+// Polls until the condition holds, the process has ended, or the time is up.
+bool pollWhileRunning(const QProcess& process, const std::function<bool()>& condition,
+                      std::chrono::seconds limit) {
+    const QDeadlineTimer deadline{limit};
+    while (!condition()) {
+        if (deadline.hasExpired() || process.state() != QProcess::Running) {
+            return false;
+        }
+        pauseSeconds(0.05);
+    }
+    return true;
 }
 }  // namespace
 
@@ -72,15 +98,52 @@ XvfbServer::XvfbServer(bool withWindowManager) : m_server(std::make_unique<QProc
             m_error = QStringLiteral("openbox did not start");
             return;
         }
-        const QDeadlineTimer deadline{std::chrono::seconds(StartSeconds)};
-        while (!windowManagerReady(environment())) {
-            if (deadline.hasExpired() || m_windowManager->state() != QProcess::Running) {
-                m_error = QStringLiteral("openbox did not take on the screen");
-                return;
-            }
-            pauseSeconds(0.05);
+        if (!waitForWindowManager()) {
+            m_error = QStringLiteral("openbox did not take on a window: ") +
+                      QString::fromLocal8Bit(m_windowManager->readAllStandardError());
+            return;
         }
     }
+}
+
+// openbox claims the screen (sets _NET_SUPPORTING_WM_CHECK) before it has loaded its
+// configuration, theme and fonts, which on a busy machine takes many seconds, and a window mapped
+// while it starts can be missed for good. It is ready once it manages a probe window; a probe it
+// missed is replaced by a new one.
+bool XvfbServer::waitForWindowManager() {
+    const QProcessEnvironment display = environment();
+    const QProcess& manager = *m_windowManager;
+    const auto claimed = [&] {
+        return runXprop(display,
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains("window id #");
+    };
+    if (!pollWhileRunning(manager, claimed, std::chrono::seconds(StartSeconds))) {
+        return false;
+    }
+    const QDeadlineTimer deadline{std::chrono::seconds(ReadySeconds)};
+    for (int attempt = 1; !deadline.hasExpired() && manager.state() == QProcess::Running;
+         ++attempt) {
+        const QString title = QStringLiteral("Window manager probe %1 %2")
+                                  .arg(QString::fromLatin1(m_displayName))
+                                  .arg(attempt);
+        QProcess probe;
+        probe.setProcessEnvironment(display);
+        probe.start(QStringLiteral("xmessage"),
+                    {QStringLiteral("-title"), title, QStringLiteral("probe")});
+        const bool managed = waitWhile(probe, QProcess::Starting, StartSeconds) &&
+                             pollWhileRunning(
+                                 manager, [&] { return windowManaged(display, title); },
+                                 std::chrono::seconds(ProbeSeconds));
+        stop(probe);
+        if (managed) {
+            // Tests list the windows on the screen; the probe must have gone first.
+            return pollWhileRunning(
+                manager, [&] { return !windowExists(display, title); },
+                std::chrono::seconds(StartSeconds));
+        }
+    }
+    return false;
 }
 
 XvfbServer::~XvfbServer() {

@@ -29,6 +29,7 @@ class XvfbServer {
     QProcess& startClient(const QString& program, const QStringList& arguments);
 
   private:
+    bool waitForWindowManager();
     void stop(QProcess& process);
 
     std::unique_ptr<QProcess> m_server;
