@@ -164,8 +164,18 @@ QString TestE2ePgpConsole::consoleTranscript(const QString& console) {
     // Into the transcript below the state line, then select all and copy.
     m_driver->xdotool({u"mousemove"_s, u"--window"_s, console, u"120"_s, u"120"_s});
     m_driver->xdotool({u"click"_s, u"1"_s});
+    const QString before = clipboardText();
     m_driver->press({u"ctrl+a"_s, u"ctrl+c"_s});
-    return clipboardText();
+    // The program takes the clipboard when it gets to the keys; until then the text copied
+    // before is there. A transcript that has not changed since then ends the wait at its limit.
+    QString copied;
+    const bool changed = QTest::qWaitFor(
+        [&] {
+            copied = clipboardText();
+            return copied != before;
+        },
+        3000);
+    return changed ? copied : before;
 }
 
 QString TestE2ePgpConsole::clipboardText() const {
