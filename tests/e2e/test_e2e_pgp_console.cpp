@@ -286,8 +286,12 @@ void TestE2ePgpConsole::minimisedRunStaysDownUntilARunFails() {
     QVERIFY(!visible(ConsoleTitle));
 
     // PGP > Add key from message, on armour that holds no key: the run fails, and the console
-    // comes up.
-    m_driver->press({u"alt+p"_s, u"a"_s});
+    // comes up. The key list's refresh runs in it next; the transcript is read once both ended.
+    m_driver->waitForPgpRuns(
+        [this] {
+            m_driver->press({u"alt+p"_s, u"a"_s});
+        },
+        m_home, TempFileBase);
     QTRY_VERIFY2_WITH_TIMEOUT(visible(ConsoleTitle), "the failed run left the console minimised",
                               30000);
     QTRY_COMPARE_WITH_TIMEOUT(windowState(console), u"Normal"_s, 5000);
