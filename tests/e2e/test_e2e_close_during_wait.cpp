@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/ScriptedSmtpServer.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/XvfbServer.h"
@@ -107,12 +108,8 @@ void TestE2eCloseDuringWait::startProgram() {
         environment.remove(name);
     }
     m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(environment);
-    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
-    QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
     QString error;
-    m_window = activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error);
+    m_window = startProgramUnderTest(*m_program, environment, m_home, &error);
     QVERIFY2(!m_window.isEmpty(), qPrintable(error));
 }
 
@@ -158,9 +155,8 @@ void TestE2eCloseDuringWait::closingEndsTheProgram() {
         QVERIFY(QFile::exists(plaintext));
         // The run's PGP console has the focus; the window to close is the main window.
         QString error;
-        QVERIFY2(
-            !activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
-            qPrintable(error));
+        QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
+                 qPrintable(error));
     } else {
         // The To: field has the focus; Ctrl+S sends.
         press({u"r"_s, u"at"_s, u"x"_s, u"period"_s, u"e"_s, u"ctrl+s"_s});

@@ -7,6 +7,7 @@
 
 #include "platform/EventWait.h"
 #include "tests/support/GnupgHome.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/XdotoolDriver.h"
 #include "tests/support/XvfbServer.h"
@@ -132,18 +133,14 @@ void TestE2ePgpConsole::prepareHome(const QString& pgpOptions) {
 
 void TestE2ePgpConsole::startProgram() {
     m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(programEnvironment());
-    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
-    QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
     QString error;
-    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+    QVERIFY2(!startProgramUnderTest(*m_program, programEnvironment(), m_home, &error).isEmpty(),
              qPrintable(error));
 }
 
 void TestE2ePgpConsole::endProgram() {
     QString error;
-    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
              qPrintable(error));
     m_driver->exitThroughFileMenu(*m_program);
 }
@@ -248,7 +245,7 @@ void TestE2ePgpConsole::failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunClose
 
     // PGP > Clear sign message with the own key: a clean run, and the console goes.
     QString error;
-    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
              qPrintable(error));
     QVERIFY(visible(ConsoleTitle));
     m_driver->waitForPgpRuns(
@@ -407,7 +404,7 @@ void TestE2ePgpConsole::tamperedClearSignatureWarnsAndKeepsTheBody() {
 
     // Edit > Copy message: the body as it was pasted.
     QString error;
-    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
              qPrintable(error));
     m_driver->press({u"ctrl+m"_s});
     QTRY_VERIFY_WITH_TIMEOUT(!clipboardText().contains(u"Bad signature"_s), 10000);

@@ -12,6 +12,7 @@
 #include "platform/EventWait.h"
 #include "tests/support/CaptureSmtpServer.h"
 #include "tests/support/GnupgHome.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/XdotoolDriver.h"
 #include "tests/support/XvfbServer.h"
@@ -184,12 +185,8 @@ QProcessEnvironment TestE2eSend::programEnvironment() const {
 
 void TestE2eSend::startProgram() {
     m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(programEnvironment());
-    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, m_home, u"--no-splash"_s});
-    QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
     QString error;
-    m_window = activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error);
+    m_window = startProgramUnderTest(*m_program, programEnvironment(), m_home, &error);
     QVERIFY2(!m_window.isEmpty(), qPrintable(error));
 }
 
@@ -320,7 +317,7 @@ void TestE2eSend::pgpMenuCommandsRun() {
 
     // The failed key run left the PGP console open in front; Exit is the main window's.
     QString error;
-    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
              qPrintable(error));
     m_keys->exitThroughFileMenu(*m_program);
 }

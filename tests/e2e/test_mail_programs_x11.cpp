@@ -6,6 +6,7 @@
 
 #include "core/mail/MailerList.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/XdotoolDriver.h"
 #include "tests/support/XvfbServer.h"
@@ -372,12 +373,8 @@ void TestMailProgramsX11::startNimbrel(const MailerRecord& record, const QString
     QProcessEnvironment environment = desktopEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     m_nimbrel = std::make_unique<QProcess>();
-    m_nimbrel->setProcessEnvironment(environment);
-    m_nimbrel->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_nimbrel->start(qEnvironmentVariable("NIMBREL_EXE"), {u"--home"_s, home, u"--no-splash"_s});
-    QVERIFY2(m_nimbrel->waitForStarted(10000), qPrintable(m_nimbrel->errorString()));
     QString error;
-    QVERIFY2(!activateWindowNamed(desktopEnvironment(), u"^Nimbrel 2\\.5b$"_s, &error).isEmpty(),
+    QVERIFY2(!startProgramUnderTest(*m_nimbrel, environment, home, &error).isEmpty(),
              qPrintable(error));
 }
 
