@@ -143,7 +143,11 @@ void TcpClientSocket::setIsOpen(bool open) {
     if (m_port <= 0 || m_port > 65535) {
         throw TcpSocketError(AddressNotAvailable, QStringLiteral("Address not available"));
     }
-    m_socket.abort();
+    // Aborting a socket that is not connected still rebuilds its certificate state, which
+    // costs more than the connection itself on a fast link.
+    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        m_socket.abort();
+    }
     m_closeLimit.stop();
     m_errorReported = false;
     m_connected = false;

@@ -1,8 +1,6 @@
 #include "core/mail/MimeText.h"
 
 #include <QStringList>
-#include <algorithm>
-#include <cstring>
 
 namespace nimbrel {
 
@@ -21,26 +19,6 @@ bool isAscii(QStringView text) {
         }
     }
     return true;
-}
-
-// Eight bytes at a time, a block of them between tests: a message body is megabytes of text.
-bool isAscii(QByteArrayView bytes) {
-    constexpr quint64 HighBits = 0x8080808080808080ULL;
-    constexpr qsizetype Block = 64;
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    for (; end - at >= Block; at += Block) {
-        quint64 seen = 0;
-        for (qsizetype i = 0; i < Block; i += 8) {
-            quint64 word = 0;
-            std::memcpy(&word, at + i, sizeof word);
-            seen |= word;
-        }
-        if ((seen & HighBits) != 0) {
-            return false;
-        }
-    }
-    return std::all_of(at, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 QString EncodedWords(const QString& text) {

@@ -13,7 +13,6 @@ namespace nimbrel {
 constexpr qsizetype MaxLineOctets = 998;
 
 bool isAscii(QStringView text);
-bool isAscii(QByteArrayView bytes);
 
 // The text as RFC 2047 encoded words (UTF-8, base64), each at most 75 characters, joined by
 // a folding line end so that header lines stay short. Characters are never split.

@@ -97,7 +97,7 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
     }
 
     mail.body = CrlfText(message.bodyText());
-    mail.bodyIsAscii = isAscii(QByteArrayView(mail.body.text));
+    mail.bodyIsAscii = !mail.body.highBytes;
     return mail;
 }
 

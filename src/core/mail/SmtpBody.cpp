@@ -2,28 +2,61 @@
 
 #include "core/mail/MimeText.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nimbrel {
 
 namespace {
 
-// How often c occurs. Counted in blocks small enough for a one-byte count, which the compiler
-// turns into vector code: std::count's wide counter makes it several times slower.
-qsizetype countOf(QByteArrayView text, char c) {
-    constexpr qsizetype Block = 255;
-    qsizetype total = 0;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (; end - at >= Block; at += Block) {
-        unsigned char inBlock = 0;
-        for (qsizetype i = 0; i < Block; ++i) {
-            inBlock += static_cast<unsigned char>(at[i] == c);
-        }
-        total += inBlock;
+// Where the line-end bytes, the dots and the bytes of 0x80 or more sit in one block of the
+// text: bit k stands for the block's byte k.
+struct BlockMasks {
+    quint64 lineFeeds = 0;
+    quint64 carriageReturns = 0;
+    quint64 dots = 0;
+    quint64 highBytes = 0;
+};
+
+constexpr qsizetype BlockBytes = 64;
+
+Q_ALWAYS_INLINE BlockMasks masksOf(const char* block) {
+    BlockMasks masks;
+#if defined(__SSE2__)
+    const auto* const parts = reinterpret_cast<const __m128i*>(block);
+    const __m128i b0 = _mm_loadu_si128(parts);
+    const __m128i b1 = _mm_loadu_si128(parts + 1);
+    const __m128i b2 = _mm_loadu_si128(parts + 2);
+    const __m128i b3 = _mm_loadu_si128(parts + 3);
+    // Bit k of the result is the top bit of byte k of the four parts.
+    const auto bitsOf = [](__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+        const auto bits = [](__m128i part) { return quint64(quint32(_mm_movemask_epi8(part))); };
+        return bits(p0) | bits(p1) << 16 | bits(p2) << 32 | bits(p3) << 48;
+    };
+    const auto equalTo = [&](char c) {
+        const __m128i wanted = _mm_set1_epi8(c);
+        return bitsOf(_mm_cmpeq_epi8(b0, wanted), _mm_cmpeq_epi8(b1, wanted),
+                      _mm_cmpeq_epi8(b2, wanted), _mm_cmpeq_epi8(b3, wanted));
+    };
+    masks.lineFeeds = equalTo('\n');
+    masks.carriageReturns = equalTo('\r');
+    masks.dots = equalTo('.');
+    masks.highBytes = bitsOf(b0, b1, b2, b3);
+#else
+    for (int k = 0; k < BlockBytes; ++k) {
+        const quint64 bit = quint64{1} << k;
+        const auto byte = static_cast<unsigned char>(block[k]);
+        masks.lineFeeds |= byte == '\n' ? bit : 0;
+        masks.carriageReturns |= byte == '\r' ? bit : 0;
+        masks.dots |= byte == '.' ? bit : 0;
+        masks.highBytes |= byte >= 0x80 ? bit : 0;
     }
-    return total + std::count(at, end, c);
+#endif
+    return masks;
 }
 
 QByteArray withCrlfLineEnds(const QByteArray& text) {
@@ -45,36 +78,63 @@ QByteArray withCrlfLineEnds(const QByteArray& text) {
 
 }  // namespace
 
-// Messages normally end every line in CRLF already, so the lines are found with memchr, and a
-// CR anywhere else shows in the count of all CRs: a text whose every LF follows a CR has a bare
-// CR exactly when it holds more CRs than LFs.
+// One pass over the text in blocks of 64 bytes, each turned into bit masks. A line end is sound
+// exactly when every LF has a CR right before it and every CR an LF right after it, so the CR
+// mask moved on by one byte must equal the LF mask; the bits that carry over between blocks
+// are kept. Line lengths need a look at single LFs only where a line has grown long.
 LineScan ScanLines(QByteArrayView text) {
+    // Locals only inside the loop: a store through the scan's fields could alias the bytes
+    // read and would make the compiler reload everything for each block.
+    qsizetype lineStart = 0;
+    qsizetype leadingDots = 0;
+    quint64 crCarry = 0;  // the byte before the block is a CR
+    quint64 lfCarry = 1;  // a line begins at the block's first byte
+    quint64 unsound = 0;
+    quint64 highBytes = 0;
+    bool overlongLine = false;
+    const auto scanBlock = [&](const BlockMasks& masks, qsizetype at) {
+        highBytes |= masks.highBytes;
+        const quint64 afterCr = (masks.carriageReturns << 1) | crCarry;
+        const quint64 lineStarts = (masks.lineFeeds << 1) | lfCarry;
+        crCarry = masks.carriageReturns >> (BlockBytes - 1);
+        lfCarry = masks.lineFeeds >> (BlockBytes - 1);
+        unsound |= afterCr ^ masks.lineFeeds;
+        if (const quint64 dotsFirst = masks.dots & lineStarts; dotsFirst != 0) {
+            leadingDots += std::popcount(dotsFirst);
+        }
+        if (masks.lineFeeds == 0) {
+            return;
+        }
+        // No line that ends in this block can be over the limit while the current one began
+        // less than that far back.
+        if (at + BlockBytes - lineStart <= MaxLineOctets + 1) {
+            lineStart = at + qsizetype(std::bit_width(masks.lineFeeds));
+            return;
+        }
+        for (quint64 rest = masks.lineFeeds; rest != 0; rest &= rest - 1) {
+            const int k = std::countr_zero(rest);
+            const qsizetype length = at + k - lineStart - qsizetype((afterCr >> k) & 1);
+            overlongLine = overlongLine || length > MaxLineOctets;
+            lineStart = at + k + 1;
+        }
+    };
+    const char* const data = text.data();
+    const qsizetype fullBlocks = text.size() / BlockBytes * BlockBytes;
+    for (qsizetype at = 0; at < fullBlocks; at += BlockBytes) {
+        scanBlock(masksOf(data + at), at);
+    }
+    if (fullBlocks < text.size()) {
+        // Zeros are none of the bytes looked for; a CR last in the text meets the first of them.
+        char padded[BlockBytes] = {};
+        std::memcpy(padded, data + fullBlocks, std::size_t(text.size() - fullBlocks));
+        scanBlock(masksOf(padded), fullBlocks);
+    }
     LineScan scan;
-    qsizetype crlfEnds = 0;
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at < end) {
-        if (*at == '.') {
-            ++scan.leadingDots;
-        }
-        const char* const lineFeed =
-            static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
-        const char* const lineEnd = lineFeed ? lineFeed : end;
-        qsizetype length = lineEnd - at;
-        if (lineFeed) {
-            if (length > 0 && lineFeed[-1] == '\r') {
-                ++crlfEnds;
-                --length;
-            } else {
-                scan.bareLineEnd = true;
-            }
-        }
-        scan.overlongLine = scan.overlongLine || length > MaxLineOctets;
-        at = lineFeed ? lineFeed + 1 : end;
-    }
-    if (!scan.bareLineEnd) {
-        scan.bareLineEnd = countOf(text, '\r') != crlfEnds;
-    }
+    // A CR as the very last byte has no LF after it.
+    scan.bareLineEnd = unsound != 0 || crCarry != 0;
+    scan.leadingDots = leadingDots;
+    scan.overlongLine = overlongLine || text.size() - lineStart > MaxLineOctets;
+    scan.highBytes = highBytes != 0;
     return scan;
 }
 
@@ -87,6 +147,7 @@ CrlfBody CrlfText(const QString& body) {
     }
     result.leadingDots = scan.leadingDots;
     result.overlongLine = scan.overlongLine;
+    result.highBytes = scan.highBytes;
     return result;
 }
 

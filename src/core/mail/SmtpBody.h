@@ -12,6 +12,7 @@ struct LineScan {
     bool bareLineEnd = false;   // a CR or an LF that is not part of a CRLF
     qsizetype leadingDots = 0;  // lines that begin with "."
     bool overlongLine = false;  // a line longer than MaxLineOctets, its CRLF not counted
+    bool highBytes = false;     // a byte of 0x80 or more: the text is not ASCII
 };
 LineScan ScanLines(QByteArrayView text);
 
@@ -21,6 +22,7 @@ struct CrlfBody {
     QByteArray text;
     qsizetype leadingDots = 0;
     bool overlongLine = false;
+    bool highBytes = false;
 };
 CrlfBody CrlfText(const QString& body);
 

@@ -21,6 +21,9 @@ namespace {
 
 constexpr int SocketBufferBytes = 4096;
 constexpr int MaxWatchdogSeconds = 65;
+// How far a hand-over may come after the watchdog's countdown began and still leave it as it
+// is (see startWatchdog).
+constexpr qint64 WatchdogRestartMs = 100;
 constexpr int ConnectLimitMs = 3000;
 constexpr int SlowConnectLimitMs = 30000;
 
@@ -532,9 +535,16 @@ void SmtpClient::SendLine(QByteArray& text) {
     startWatchdog();
 }
 
+// A long body goes out in hundreds of pieces within milliseconds, and restarting the timer for
+// each would cost more than handing the piece over. So the countdown begins again only once it
+// has run a tenth of a second, which is nothing against a watchdog counted in whole seconds.
 void SmtpClient::startWatchdog() {
-    if (m_state.ReplyWatchdogSeconds > 0) {
+    if (m_state.ReplyWatchdogSeconds <= 0) {
+        return;
+    }
+    if (!m_timer1.isActive() || m_watchdogStarted.elapsed() >= WatchdogRestartMs) {
         m_timer1.start();
+        m_watchdogStarted.start();
     }
 }
 

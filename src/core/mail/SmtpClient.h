@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -129,6 +130,7 @@ class SmtpClient : public QObject {
     SecretStore* m_secrets = nullptr;
     std::unique_ptr<TcpClientSocket> m_ipPort1;
     QTimer m_timer1;
+    QElapsedTimer m_watchdogStarted;  // when Timer1 last began its countdown
     SmtpLog m_log;
     std::function<QDateTime()> m_clock;
 

@@ -84,6 +84,7 @@ class TestSmtpClient : public QObject {
     void rejectedReplyEndsWithQuit_data();
     void rejectedReplyEndsWithQuit();
     void silentServerAsksWhetherToWait();
+    void piecesKeepTheWatchdogQuiet();
     void connectionTakenAway_data();
     void connectionTakenAway();
     void notConnected_data();
@@ -679,6 +680,26 @@ void TestSmtpClient::silentServerAsksWhetherToWait() {
     QVERIFY(!d.message.statusHistory.contains(SentText));
     // The stopped dialogue's progress does not linger on the status line.
     QCOMPARE(d.message.statusText(), QStringLiteral("Mail not sent."));
+}
+
+// The server says nothing while the body goes out, so only the hand-overs keep the watchdog
+// from asking: the pieces and their pauses take twice its time, and nobody is asked.
+void TestSmtpClient::piecesKeepTheWatchdogQuiet() {
+    SmtpTestDialogue d;
+    d.state.ReplyWatchdogSeconds = 1;
+    d.state.ServerDelay = 0.25;
+    const QString body =
+        u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abc\r\n"_s.repeated(6 * 4096 /
+                                                                                        64);
+    d.message.setBodyText(body);
+    QElapsedTimer clock;
+    clock.start();
+    d.send();
+
+    QVERIFY2(clock.elapsed() >= 2000, QByteArray::number(clock.elapsed()));
+    QVERIFY(d.prompts.records.isEmpty());
+    QCOMPARE(d.message.statusText(), SentText);
+    QCOMPARE(d.server.messages.value(0), HeaderBlock + body.toUtf8() + "\r\n");
 }
 
 void TestSmtpClient::connectionTakenAway_data() {

@@ -15,7 +15,8 @@ class TestSmtpLineEnds : public QObject {
     void strayLineEndsBecomeCrlf();
     void scanTellsWhatTheLinesHold_data();
     void scanTellsWhatTheLinesHold();
-    void asciiCheckFindsEveryHighByte();
+    void scanFindsEveryHighByte();
+    void scanAgreesWithLineByLineReading();
 };
 
 void TestSmtpLineEnds::strayLineEndsBecomeCrlf_data() {
@@ -83,17 +84,98 @@ void TestSmtpLineEnds::scanTellsWhatTheLinesHold() {
     }
 }
 
-// The check reads whole blocks at a time; a byte of 0x80 or more is found at every place
+// The scan reads whole blocks at a time; a byte of 0x80 or more is found at every place
 // within and after them.
-void TestSmtpLineEnds::asciiCheckFindsEveryHighByte() {
+void TestSmtpLineEnds::scanFindsEveryHighByte() {
     const QByteArray ascii = QByteArray("plain text\r\n").repeated(20);
-    QVERIFY(isAscii(QByteArrayView(ascii)));
+    QVERIFY(!ScanLines(ascii).highBytes);
     for (qsizetype at = 0; at < ascii.size(); ++at) {
         for (const char high : {'\x80', '\xff'}) {
             QByteArray text = ascii;
             text[at] = high;
-            QVERIFY2(!isAscii(QByteArrayView(text)), qPrintable(QString::number(at)));
+            QVERIFY2(ScanLines(text).highBytes, qPrintable(QString::number(at)));
         }
+    }
+}
+
+namespace {
+
+// What the scan must tell, read the slow way: line by line, a byte at a time.
+LineScan readLineByLine(const QByteArray& text) {
+    LineScan expected;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool atEnd = i == text.size();
+        const char c = atEnd ? '\0' : text.at(i);
+        if (!atEnd) {
+            expected.highBytes = expected.highBytes || static_cast<unsigned char>(c) >= 0x80;
+            const bool crBefore = i > 0 && text.at(i - 1) == '\r';
+            const bool lfAfter = i + 1 < text.size() && text.at(i + 1) == '\n';
+            if ((c == '\n' && !crBefore) || (c == '\r' && !lfAfter)) {
+                expected.bareLineEnd = true;
+            }
+            if (c == '.' && i == lineStart) {
+                ++expected.leadingDots;
+            }
+        }
+        if (atEnd || c == '\n') {
+            const bool crEnds = !atEnd && i > lineStart && text.at(i - 1) == '\r';
+            const qsizetype length = i - lineStart - (crEnds ? 1 : 0);
+            expected.overlongLine = expected.overlongLine || length > MaxLineOctets;
+            lineStart = i + 1;
+        }
+    }
+    return expected;
+}
+
+}  // namespace
+
+// Texts made at random of sound lines, short ones and ones near the limit, with at most one
+// fault each (a CR or LF alone anywhere, the last byte a CR) and dots and high bytes here and
+// there, so that every edge of the blocks the scan reads meets each case on its own.
+void TestSmtpLineEnds::scanAgreesWithLineByLineReading() {
+    QRandomGenerator random(20261225);
+    for (int round = 0; round < 6000; ++round) {
+        QByteArray text;
+        const int lines = 1 + int(random.bounded(4));
+        for (int line = 0; line < lines; ++line) {
+            const bool longLine = random.bounded(4) == 0;
+            const int length = longLine ? 990 + int(random.bounded(20)) : int(random.bounded(40));
+            QByteArray content(length, 'x');
+            if (length > 0 && random.bounded(3) == 0) {
+                content[0] = '.';
+            }
+            if (length > 0 && random.bounded(8) == 0) {
+                content[int(random.bounded(length))] = '\xc3';
+            }
+            text += content;
+            if (line + 1 < lines || random.bounded(2) == 0) {
+                text += "\r\n";
+            }
+        }
+        if (!text.isEmpty()) {
+            const int at = int(random.bounded(text.size()));
+            switch (random.bounded(5)) {
+                case 0:
+                    text.insert(at, '\r');
+                    break;
+                case 1:
+                    text.insert(at, '\n');
+                    break;
+                case 2:
+                    text += '\r';
+                    break;
+                default:
+                    break;
+            }
+        }
+        const LineScan expected = readLineByLine(text);
+        const LineScan scan = ScanLines(text);
+        const QByteArray shown = QByteArray::number(round) + ": " + text.toPercentEncoding();
+        QVERIFY2(scan.bareLineEnd == expected.bareLineEnd, shown.constData());
+        QVERIFY2(scan.leadingDots == expected.leadingDots, shown.constData());
+        QVERIFY2(scan.overlongLine == expected.overlongLine, shown.constData());
+        QVERIFY2(scan.highBytes == expected.highBytes, shown.constData());
     }
 }
 
