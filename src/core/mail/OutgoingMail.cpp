@@ -97,15 +97,14 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
     }
 
     mail.body = CrlfText(message.bodyText());
-    mail.bodyIsAscii = !mail.body.highBytes;
     return mail;
 }
 
 BodyEncoding ChooseBodyEncoding(const OutgoingMail& mail, bool serverTakes8Bit) {
-    if (mail.body.overlongLine || (!mail.bodyIsAscii && !serverTakes8Bit)) {
+    if (mail.body.overlongLine || (mail.body.highBytes && !serverTakes8Bit)) {
         return BodyEncoding::QuotedPrintable;
     }
-    if (!mail.bodyIsAscii) {
+    if (mail.body.highBytes) {
         return BodyEncoding::EightBit;
     }
     const HeaderBlockFields& h = mail.header;

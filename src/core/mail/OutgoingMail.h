@@ -21,7 +21,6 @@ struct OutgoingMail {
     QStringList recipients;  // for "RCPT TO:<": the To, Cc and Bcc rows' addresses, each once
     HeaderBlockFields header;
     CrlfBody body;  // before any transfer encoding
-    bool bodyIsAscii = true;
 };
 
 // Why a message cannot go out, as a message box shows it.
