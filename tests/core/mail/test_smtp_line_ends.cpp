@@ -17,6 +17,7 @@ class TestSmtpLineEnds : public QObject {
     void scanTellsWhatTheLinesHold();
     void scanFindsEveryHighByte();
     void scanAgreesWithLineByLineReading();
+    void messageTextAgreesWithSlowConversion();
 };
 
 void TestSmtpLineEnds::strayLineEndsBecomeCrlf_data() {
@@ -128,47 +129,53 @@ LineScan readLineByLine(const QByteArray& text) {
     return expected;
 }
 
+// A text of sound lines, short ones and ones near the limit, with at most one fault (a CR or
+// LF alone anywhere, the last byte a CR) and dots and high bytes here and there.
+QByteArray randomLines(QRandomGenerator& random) {
+    QByteArray text;
+    const int lines = 1 + int(random.bounded(4));
+    for (int line = 0; line < lines; ++line) {
+        const bool longLine = random.bounded(4) == 0;
+        const int length = longLine ? 990 + int(random.bounded(20)) : int(random.bounded(40));
+        QByteArray content(length, 'x');
+        if (length > 0 && random.bounded(3) == 0) {
+            content[0] = '.';
+        }
+        if (length > 0 && random.bounded(8) == 0) {
+            content[int(random.bounded(length))] = '\xc3';
+        }
+        text += content;
+        if (line + 1 < lines || random.bounded(2) == 0) {
+            text += "\r\n";
+        }
+    }
+    if (!text.isEmpty()) {
+        const int at = int(random.bounded(text.size()));
+        switch (random.bounded(5)) {
+            case 0:
+                text.insert(at, '\r');
+                break;
+            case 1:
+                text.insert(at, '\n');
+                break;
+            case 2:
+                text += '\r';
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
-// Texts made at random of sound lines, short ones and ones near the limit, with at most one
-// fault each (a CR or LF alone anywhere, the last byte a CR) and dots and high bytes here and
-// there, so that every edge of the blocks the scan reads meets each case on its own.
+// Texts made at random, so that every edge of the blocks the scan reads meets each case on its
+// own.
 void TestSmtpLineEnds::scanAgreesWithLineByLineReading() {
     QRandomGenerator random(20261225);
     for (int round = 0; round < 6000; ++round) {
-        QByteArray text;
-        const int lines = 1 + int(random.bounded(4));
-        for (int line = 0; line < lines; ++line) {
-            const bool longLine = random.bounded(4) == 0;
-            const int length = longLine ? 990 + int(random.bounded(20)) : int(random.bounded(40));
-            QByteArray content(length, 'x');
-            if (length > 0 && random.bounded(3) == 0) {
-                content[0] = '.';
-            }
-            if (length > 0 && random.bounded(8) == 0) {
-                content[int(random.bounded(length))] = '\xc3';
-            }
-            text += content;
-            if (line + 1 < lines || random.bounded(2) == 0) {
-                text += "\r\n";
-            }
-        }
-        if (!text.isEmpty()) {
-            const int at = int(random.bounded(text.size()));
-            switch (random.bounded(5)) {
-                case 0:
-                    text.insert(at, '\r');
-                    break;
-                case 1:
-                    text.insert(at, '\n');
-                    break;
-                case 2:
-                    text += '\r';
-                    break;
-                default:
-                    break;
-            }
-        }
+        const QByteArray text = randomLines(random);
         const LineScan expected = readLineByLine(text);
         const LineScan scan = ScanLines(text);
         const QByteArray shown = QByteArray::number(round) + ": " + text.toPercentEncoding();
@@ -176,6 +183,34 @@ void TestSmtpLineEnds::scanAgreesWithLineByLineReading() {
         QVERIFY2(scan.leadingDots == expected.leadingDots, shown.constData());
         QVERIFY2(scan.overlongLine == expected.overlongLine, shown.constData());
         QVERIFY2(scan.highBytes == expected.highBytes, shown.constData());
+    }
+}
+
+// The message text goes out as UTF-8 with CRLF line ends. An ASCII text is narrowed while it is
+// scanned; any unit past ASCII, at any place in the blocks and also one that does not fit a
+// byte, must give the same bytes and findings as converting and reading it the slow way.
+void TestSmtpLineEnds::messageTextAgreesWithSlowConversion() {
+    QRandomGenerator random(20261226);
+    const char16_t pastAscii[] = {u'\u00e9', u'\u20ac', u'\u8000', u'\ufffd'};
+    for (int round = 0; round < 4000; ++round) {
+        QString body = QString::fromLatin1(randomLines(random));
+        if (!body.isEmpty() && random.bounded(4) == 0) {
+            body[qsizetype(random.bounded(body.size()))] = QChar(pastAscii[random.bounded(4)]);
+        }
+        if (random.bounded(16) == 0) {
+            body += u"\U0001F600"_s;
+        }
+        QString crlfLines = body;
+        crlfLines.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n').replace(u"\n"_s, u"\r\n"_s);
+        const QByteArray expectedText = crlfLines.toUtf8();
+        const LineScan expected = readLineByLine(expectedText);
+        const CrlfBody crlf = CrlfText(body);
+        const QByteArray shown =
+            QByteArray::number(round) + ": " + body.toUtf8().toPercentEncoding();
+        QVERIFY2(crlf.text == expectedText, shown.constData());
+        QVERIFY2(crlf.leadingDots == expected.leadingDots, shown.constData());
+        QVERIFY2(crlf.overlongLine == expected.overlongLine, shown.constData());
+        QVERIFY2(crlf.highBytes == expected.highBytes, shown.constData());
     }
 }
 
