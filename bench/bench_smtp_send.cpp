@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace nimbrel;
 
 namespace {
@@ -127,6 +131,18 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * message.bodyText().size());
 }
 
+// Client, writer and scripted server share one heap here, which a real server does not. glibc
+// moves its thresholds for mapping and returning memory with the sizes last freed, so one
+// side's buffers decided whether the other's came as fresh pages to fault in: changing the size
+// of one buffer in the client swung both timings by more than the client's own work. Fixed
+// thresholds keep the heap at its working size for both.
+void keepHeapAtWorkingSize() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 // The warm-up lets the allocator and the sockets' buffers reach their working sizes first.
@@ -137,6 +153,7 @@ BENCHMARK(BM_SmtpSendMegabyte)
     ->MinTime(3.0);
 
 int main(int argc, char** argv) {
+    keepHeapAtWorkingSize();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
