@@ -1,6 +1,8 @@
 // The SMTP client's parsers: the server's replies in every state, and the body as it goes on
 // the wire, whose lines all end in CR LF and none of which is a lone "." that would end the
-// data early; its pieces put together are the wire body.
+// data early; its pieces put together are the wire body. Before the dots are doubled, the body
+// is the text itself in UTF-8 with only its line ends made CR LF.
+#include "core/mail/MimeText.h"
 #include "core/mail/SmtpBody.h"
 #include "core/mail/SmtpReplies.h"
 #include "targets/FuzzSupport.h"
@@ -36,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ParseEhloReply(reply);
         }
     }
+
+    const CrlfBody crlf = CrlfText(text);
+    QString crlfLines = text;
+    crlfLines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+        .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    NIMBREL_FUZZ_CHECK(crlf.text == crlfLines.toUtf8());
+    NIMBREL_FUZZ_CHECK(crlf.highBytes == !isAscii(text));
 
     const QByteArray wire = WireBody(text);
     for (qsizetype i = 0; i < wire.size(); ++i) {
