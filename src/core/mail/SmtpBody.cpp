@@ -87,11 +87,11 @@ Q_ALWAYS_INLINE BlockMasks narrowedMasksOf(const ushort* block, char* out) {
     const __m128i b2 = narrowed(2);
     const __m128i b3 = narrowed(3);
     BlockMasks masks = masksOfParts(b0, b1, b2, b3);
-    // Packing saturates as signed: a unit of 0x8000 or more becomes 0, so the units' own bits
-    // are what tell a text that is not ASCII.
+    // Packing saturates as signed: a unit of 0x8000 or more becomes 0, so the units' own bits,
+    // not the bytes', tell a text that is not ASCII.
     const __m128i nonAscii = _mm_and_si128(anyUnit, _mm_set1_epi16(short(0xff80)));
     const int asciiLanes = _mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128()));
-    masks.highBytes |= asciiLanes == 0xffff ? 0 : ~quint64{0};
+    masks.highBytes = asciiLanes == 0xffff ? 0 : ~quint64{0};
     return masks;
 #else
     bool nonAscii = false;
@@ -100,7 +100,7 @@ Q_ALWAYS_INLINE BlockMasks narrowedMasksOf(const ushort* block, char* out) {
         out[k] = static_cast<char>(block[k]);
     }
     BlockMasks masks = masksOf(out);
-    masks.highBytes |= nonAscii ? ~quint64{0} : 0;
+    masks.highBytes = nonAscii ? ~quint64{0} : 0;
     return masks;
 #endif
 }
