@@ -25,25 +25,52 @@ TcpSocketError::TcpSocketError(int number, const QString& description)
     : RuntimeFailure(description), m_number(number) {}
 
 TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
-    connect(&m_socket, &QTcpSocket::connected, this, &TcpClientSocket::onConnected);
-    connect(&m_socket, &QSslSocket::encrypted, this, &TcpClientSocket::onEncrypted);
-    connect(&m_socket, &QSslSocket::sslErrors, this, &TcpClientSocket::onSslErrors);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpClientSocket::onReadyRead);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, &TcpClientSocket::onBytesWritten);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpClientSocket::onErrorOccurred);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientSocket::onDisconnected);
+    listenTo(m_tlsSocket);
+    listenTo(m_plainSocket);
+    connect(&m_tlsSocket, &QSslSocket::encrypted, this, &TcpClientSocket::onEncrypted);
+    connect(&m_tlsSocket, &QSslSocket::sslErrors, this, &TcpClientSocket::onSslErrors);
     m_closeLimit.setSingleShot(true);
     connect(&m_closeLimit, &QTimer::timeout, this, [this] {
-        if (m_socket.state() == QAbstractSocket::ClosingState) {
-            m_socket.abort();
+        if (m_socket->state() == QAbstractSocket::ClosingState) {
+            m_socket->abort();
         }
     });
+    // Held output goes on when the event loop next runs, as the socket's own buffer does.
+    m_passOnLater.setSingleShot(true);
+    connect(&m_passOnLater, &QTimer::timeout, this, &TcpClientSocket::passOnHeld);
 }
 
 TcpClientSocket::~TcpClientSocket() {
-    // Nobody should hear of a connection that ends because its owner goes away.
-    m_socket.disconnect(this);
-    m_socket.abort();
+    // Nobody should hear of a connection that ends because its owner goes away. Aborting also
+    // drops the socket's references to borrowed output before m_lent goes.
+    for (QAbstractSocket* socket : {static_cast<QAbstractSocket*>(&m_tlsSocket),
+                                    static_cast<QAbstractSocket*>(&m_plainSocket)}) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+}
+
+// Only the socket serving the present connection is heard; the other one is idle.
+void TcpClientSocket::listenTo(QAbstractSocket& socket) {
+    const auto whenServing = [this, &socket](void (TcpClientSocket::*handler)()) {
+        return [this, &socket, handler] {
+            if (&socket == m_socket) {
+                (this->*handler)();
+            }
+        };
+    };
+    connect(&socket, &QAbstractSocket::connected, this, whenServing(&TcpClientSocket::onConnected));
+    connect(&socket, &QAbstractSocket::readyRead, this, whenServing(&TcpClientSocket::onReadyRead));
+    connect(&socket, &QAbstractSocket::bytesWritten, this,
+            whenServing(&TcpClientSocket::onBytesWritten));
+    connect(&socket, &QAbstractSocket::disconnected, this,
+            whenServing(&TcpClientSocket::onDisconnected));
+    connect(&socket, &QAbstractSocket::errorOccurred, this,
+            [this, &socket](QAbstractSocket::SocketError error) {
+                if (&socket == m_socket) {
+                    onErrorOccurred(error);
+                }
+            });
 }
 
 void TcpClientSocket::setHostName(const QString& name) {
@@ -86,26 +113,26 @@ void TcpClientSocket::setHostName(const QString& name) {
 void TcpClientSocket::setProxy(const QString& host, int port) {
     m_proxyHost = host.trimmed();
     m_proxyPort = port;
-    if (m_proxyHost.isEmpty()) {
-        m_socket.setProxy(QNetworkProxy::NoProxy);
-        return;
+    QNetworkProxy proxy(QNetworkProxy::NoProxy);
+    if (!m_proxyHost.isEmpty()) {
+        // A SOCKS5 proxy resolves the host names it is given (Qt's default for the type).
+        proxy = QNetworkProxy(QNetworkProxy::Socks5Proxy, m_proxyHost, static_cast<quint16>(port));
+        proxy.setCapabilities(proxy.capabilities() | QNetworkProxy::HostNameLookupCapability);
     }
-    // A SOCKS5 proxy resolves the host names it is given (Qt's default for the type).
-    QNetworkProxy proxy(QNetworkProxy::Socks5Proxy, m_proxyHost, static_cast<quint16>(port));
-    proxy.setCapabilities(proxy.capabilities() | QNetworkProxy::HostNameLookupCapability);
-    m_socket.setProxy(proxy);
+    m_tlsSocket.setProxy(proxy);
+    m_plainSocket.setProxy(proxy);
 }
 
 void TcpClientSocket::addCaCertificates(const QList<QSslCertificate>& certificates) {
-    QSslConfiguration configuration = m_socket.sslConfiguration();
+    QSslConfiguration configuration = m_tlsSocket.sslConfiguration();
     configuration.addCaCertificates(certificates);
-    m_socket.setSslConfiguration(configuration);
+    m_tlsSocket.setSslConfiguration(configuration);
 }
 
 void TcpClientSocket::StartTls() {
     m_tlsProblem.clear();
-    m_socket.setPeerVerifyName(m_hostName);
-    m_socket.startClientEncryption();
+    m_tlsSocket.setPeerVerifyName(m_hostName);
+    m_tlsSocket.startClientEncryption();
 }
 
 void TcpClientSocket::setReceiveBufferBytes(int bytes) {
@@ -117,21 +144,26 @@ void TcpClientSocket::setSendBufferBytes(int bytes) {
 }
 
 bool TcpClientSocket::IsOpen() const {
-    return m_socket.state() == QAbstractSocket::ConnectedState &&
-           (!m_implicitTls || m_socket.isEncrypted());
+    return m_socket->state() == QAbstractSocket::ConnectedState &&
+           (m_socket == &m_plainSocket || !m_implicitTls || m_tlsSocket.isEncrypted());
 }
 
 void TcpClientSocket::setIsOpen(bool open) {
     if (!open) {
-        if (m_socket.state() == QAbstractSocket::ConnectedState &&
-            (m_socket.mode() == QSslSocket::UnencryptedMode || m_socket.isEncrypted())) {
-            m_socket.disconnectFromHost();
-            if (m_socket.state() == QAbstractSocket::ClosingState) {
+        const bool midHandshake = m_socket == &m_tlsSocket &&
+                                  m_tlsSocket.mode() != QSslSocket::UnencryptedMode &&
+                                  !m_tlsSocket.isEncrypted();
+        if (m_socket->state() == QAbstractSocket::ConnectedState && !midHandshake) {
+            passOnHeld();  // handed over before the close, so it goes out before it
+            m_socket->disconnectFromHost();
+            if (m_socket->state() == QAbstractSocket::ClosingState) {
                 m_closeLimit.start(CloseLimitMs);
             }
-        } else if (m_socket.state() != QAbstractSocket::UnconnectedState) {
-            m_socket.abort();
+        } else if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+            m_socket->abort();
         }
+        passOnHeld();  // nothing once the connection is gone
+        releaseLentWhenGone();
         return;
     }
     if (IsOpen()) {
@@ -145,9 +177,16 @@ void TcpClientSocket::setIsOpen(bool open) {
     }
     // Aborting a socket that is not connected still rebuilds its certificate state, which
     // costs more than the connection itself on a fast link.
-    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
-        m_socket.abort();
+    for (QAbstractSocket* socket : {static_cast<QAbstractSocket*>(&m_tlsSocket),
+                                    static_cast<QAbstractSocket*>(&m_plainSocket)}) {
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            socket->abort();
+        }
     }
+    passOnHeld();  // the old connection is gone, and with it what it held
+    releaseLentWhenGone();
+    m_socket = m_plainOnly && !m_implicitTls ? static_cast<QAbstractSocket*>(&m_plainSocket)
+                                             : static_cast<QAbstractSocket*>(&m_tlsSocket);
     m_closeLimit.stop();
     m_errorReported = false;
     m_connected = false;
@@ -155,10 +194,10 @@ void TcpClientSocket::setIsOpen(bool open) {
     m_acceptedByteCount = 0;
     m_decoder.resetState();
     m_tlsProblem.clear();
-    if (m_implicitTls) {
-        m_socket.connectToHostEncrypted(m_hostName, static_cast<quint16>(m_port));
+    if (m_socket == &m_tlsSocket && m_implicitTls) {
+        m_tlsSocket.connectToHostEncrypted(m_hostName, static_cast<quint16>(m_port));
     } else {
-        m_socket.connectToHost(m_hostName, static_cast<quint16>(m_port));
+        m_socket->connectToHost(m_hostName, static_cast<quint16>(m_port));
     }
 }
 
@@ -167,21 +206,32 @@ void TcpClientSocket::SendText(const QByteArray& text) {
     if (!IsOpen()) {
         throw TcpSocketError(NotConnected, QStringLiteral("Socket is not connected"));
     }
-    const qsizetype take = std::min(sendRoom(), text.size());
+    const bool lent = continuesLent(text);
+    if (!lent) {
+        passOnHeld();  // what was handed over before goes first
+    }
+    const qsizetype take = std::min(sendRoom(lent), text.size());
     if (take > 0) {
-        if (m_socket.write(text.constData(), take) != take) {
-            throw TcpSocketError(errorNumber(m_socket.error()), m_socket.errorString());
+        if (lent) {
+            m_lentEnd += take;
+            if (!m_passOnLater.isActive()) {
+                m_passOnLater.start(0);
+            }
+        } else if (m_socket->write(text.constData(), take) != take) {
+            throw TcpSocketError(errorNumber(m_socket->error()), m_socket->errorString());
         }
         m_acceptedByteCount = take;
         // Half full: passed on to the system now, in one write, rather than only when the event
         // loop next runs. Writing every small piece on its own would cost a system call each.
-        if (m_socket.bytesToWrite() * 2 >= outputCapacity()) {
-            m_socket.flush();
+        if ((m_socket->bytesToWrite() + heldBytes()) * 2 >= outputCapacity(lent)) {
+            Flush();
         }
     }
     if (take < text.size()) {
+        passOnHeld();  // the room asked for comes only once the held output has gone on
         m_waitingForRoom = true;
-        if (sendRoom() > 0) {
+        m_waitingForLentRoom = lent;
+        if (sendRoom(lent) > 0) {
             QMetaObject::invokeMethod(this, &TcpClientSocket::onBytesWritten, Qt::QueuedConnection);
         }
         throw TcpSocketError(WouldBlock, QStringLiteral("Operation would block"));
@@ -189,24 +239,71 @@ void TcpClientSocket::SendText(const QByteArray& text) {
 }
 
 void TcpClientSocket::Flush() {
-    if (m_socket.bytesToWrite() > 0) {
-        m_socket.flush();
+    passOnHeld();
+    if (m_socket->bytesToWrite() > 0) {
+        m_socket->flush();
     }
 }
 
-qsizetype TcpClientSocket::outputCapacity() const {
-    return qsizetype(m_sendBufferBytes) * OutputPieces;
+void TcpClientSocket::BorrowFrom(const QByteArray& source) {
+    if (m_socket != &m_plainSocket || source.isEmpty()) {
+        return;
+    }
+    passOnHeld();
+    if (m_socket->bytesToWrite() == 0) {
+        m_lent.clear();  // nothing of the earlier sources is left to send
+    }
+    m_lent.append(source);
+    m_lentEnd = 0;
+    m_lentPassedOn = 0;
 }
 
-qsizetype TcpClientSocket::sendRoom() const {
-    return std::max<qsizetype>(0, outputCapacity() - m_socket.bytesToWrite());
+bool TcpClientSocket::continuesLent(const QByteArray& text) const {
+    if (m_lent.isEmpty() || m_socket != &m_plainSocket) {
+        return false;
+    }
+    const QByteArray& source = m_lent.last();
+    return text.constData() == source.constData() + m_lentEnd &&
+           text.size() <= source.size() - m_lentEnd;
+}
+
+// The socket's buffer keeps the bytes by reference, so the source must outlive them there.
+void TcpClientSocket::passOnHeld() {
+    m_passOnLater.stop();
+    if (heldBytes() == 0) {
+        return;
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_lentPassedOn = m_lentEnd;  // the connection is gone, and what it held with it
+        return;
+    }
+    const char* const from = m_lent.last().constData() + m_lentPassedOn;
+    const qsizetype size = heldBytes();
+    m_lentPassedOn = m_lentEnd;
+    m_socket->write(QByteArray::fromRawData(from, size));
+}
+
+void TcpClientSocket::releaseLentWhenGone() {
+    if (heldBytes() == 0 && m_socket->bytesToWrite() == 0 && !m_lent.isEmpty()) {
+        m_lent.clear();
+        m_lentEnd = 0;
+        m_lentPassedOn = 0;
+    }
+}
+
+qsizetype TcpClientSocket::outputCapacity(bool lent) const {
+    return qsizetype(m_sendBufferBytes) * (lent ? LentOutputPieces : OutputPieces);
+}
+
+qsizetype TcpClientSocket::sendRoom(bool lent) const {
+    return std::max<qsizetype>(0, outputCapacity(lent) - m_socket->bytesToWrite() - heldBytes());
 }
 
 void TcpClientSocket::onConnected() {
     // Short command lines go out at once instead of waiting for the previous one's
     // acknowledgement.
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_implicitTls) {
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_socket == &m_tlsSocket && m_implicitTls) {
         return;  // open once the encryption stands
     }
     m_connected = true;
@@ -233,8 +330,8 @@ void TcpClientSocket::onSslErrors(const QList<QSslError>& errors) {
 }
 
 void TcpClientSocket::onReadyRead() {
-    while (m_socket.bytesAvailable() > 0) {
-        const QByteArray chunk = m_socket.read(m_receiveBufferBytes);
+    while (m_socket->bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket->read(m_receiveBufferBytes);
         if (chunk.isEmpty()) {
             break;
         }
@@ -255,7 +352,7 @@ void TcpClientSocket::handOverLines(const QByteArray& chunk) {
 }
 
 void TcpClientSocket::onBytesWritten() {
-    if (m_waitingForRoom && sendRoom() > 0) {
+    if (m_waitingForRoom && sendRoom(m_waitingForLentRoom) > 0) {
         m_waitingForRoom = false;
         emit SendReady();
     }
@@ -271,15 +368,16 @@ void TcpClientSocket::onErrorOccurred(QAbstractSocket::SocketError error) {
         return;  // reported by onDisconnected with the connection's end
     }
     emit OpenCompleted(errorNumber(error),
-                       m_tlsProblem.isEmpty() ? m_socket.errorString() : m_tlsProblem);
+                       m_tlsProblem.isEmpty() ? m_socket->errorString() : m_tlsProblem);
 }
 
 void TcpClientSocket::onDisconnected() {
     m_closeLimit.stop();
     m_waitingForRoom = false;
+    releaseLentWhenGone();
     if (m_errorReported) {
-        emit Closed(errorNumber(m_socket.error()),
-                    m_tlsProblem.isEmpty() ? m_socket.errorString() : m_tlsProblem);
+        emit Closed(errorNumber(m_socket->error()),
+                    m_tlsProblem.isEmpty() ? m_socket->errorString() : m_tlsProblem);
     } else {
         emit Closed(0, okDescription());
     }

@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QString>
 #include <QStringDecoder>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace nimbrel {
@@ -39,6 +40,10 @@ class TcpSocketError : public RuntimeFailure {
 // against the system's certificate authorities and the host name; a certificate that fails
 // the check ends the connection, and TlsProblem tells why. Through a SOCKS5 proxy the host
 // name is resolved by the proxy, never on this machine.
+//
+// A connection opened plain-only can never be encrypted, and needs no TLS layer between the
+// caller and the system. Such a connection can also pass on a long text, handed over piece by
+// piece, straight from the caller's copy (BorrowFrom).
 class TcpClientSocket : public QObject {
     Q_OBJECT
   public:
@@ -52,6 +57,9 @@ class TcpClientSocket : public QObject {
     static constexpr int ConnectionRefused = 10061;
     static constexpr int HostNotFound = 11001;
     static constexpr int OutputPieces = 16;
+    // Borrowed output costs no memory of the socket's own, so it may hold more of it: fewer
+    // and larger writes.
+    static constexpr int LentOutputPieces = 128;
     // The description of an orderly open or close.
     static QString okDescription() { return QStringLiteral("OK"); }
 
@@ -80,12 +88,15 @@ class TcpClientSocket : public QObject {
     bool usesProxy() const { return !m_proxyHost.isEmpty(); }
     // Encrypted from the first byte on, from the next open on.
     void setImplicitTls(bool on) { m_implicitTls = on; }
+    // Never encrypted, from the next open on: neither implicit TLS nor StartTls is asked for.
+    void setPlainOnly(bool on) { m_plainOnly = on; }
     // Certificate authorities trusted besides the system's (a private mail server's own).
     void addCaCertificates(const QList<QSslCertificate>& certificates);
 
-    // Starts encrypting the open connection; Encrypted or Closed tells the outcome.
+    // Starts encrypting the open connection, which must not be plain-only; Encrypted or Closed
+    // tells the outcome.
     void StartTls();
-    bool IsEncrypted() const { return m_socket.isEncrypted(); }
+    bool IsEncrypted() const { return m_socket == &m_tlsSocket && m_tlsSocket.isEncrypted(); }
     // Why the last encrypted connection failed its certificate check; empty when it did not.
     QString TlsProblem() const { return m_tlsProblem; }
 
@@ -106,9 +117,14 @@ class TcpClientSocket : public QObject {
     // Passes the output held so far to the system now instead of on the event loop's next
     // round, for a caller that is about to wait for the answer to it.
     void Flush();
+    // On a plain-only connection, the texts handed over next that follow one another inside
+    // source are passed on from source itself instead of a copy. The socket keeps source until
+    // the connection ends or another source follows and nothing of it is left to send. Other
+    // texts, and every text on other connections, are copied.
+    void BorrowFrom(const QByteArray& source);
 
     // The address of this end of the open connection.
-    QHostAddress LocalAddress() const { return m_socket.localAddress(); }
+    QHostAddress LocalAddress() const { return m_socket->localAddress(); }
 
   signals:
     void TextArrived(const QString& text, bool lineComplete);
@@ -130,11 +146,25 @@ class TcpClientSocket : public QObject {
     void onErrorOccurred(QAbstractSocket::SocketError error);
     void onDisconnected();
     void handOverLines(const QByteArray& chunk);
-    qsizetype outputCapacity() const;
-    qsizetype sendRoom() const;
+    void listenTo(QAbstractSocket& socket);
+    bool continuesLent(const QByteArray& text) const;
+    qsizetype heldBytes() const { return m_lentEnd - m_lentPassedOn; }
+    void passOnHeld();
+    void releaseLentWhenGone();
+    qsizetype outputCapacity(bool lent) const;
+    qsizetype sendRoom(bool lent) const;
     static int errorNumber(QAbstractSocket::SocketError error);
 
-    QSslSocket m_socket;
+    QSslSocket m_tlsSocket;
+    QTcpSocket m_plainSocket;
+    QAbstractSocket* m_socket = &m_tlsSocket;  // the one serving the present connection
+    // Sources of borrowed output that may still be in the socket's buffer; the last is the one
+    // borrowed from now. Its bytes up to m_lentEnd are handed over, those from m_lentPassedOn
+    // on are held here until they go to the socket in one write.
+    QList<QByteArray> m_lent;
+    qsizetype m_lentEnd = 0;
+    qsizetype m_lentPassedOn = 0;
+    QTimer m_passOnLater;
     QTimer m_closeLimit;  // cuts a connection whose last output is never taken
     QString m_hostName;
     int m_port = 0;
@@ -143,9 +173,11 @@ class TcpClientSocket : public QObject {
     char m_lineDelimiter = '\n';
     qsizetype m_acceptedByteCount = 0;
     bool m_waitingForRoom = false;
-    bool m_connected = false;  // this connection attempt reached the other side
+    bool m_waitingForLentRoom = false;  // the text waiting for room is borrowed
+    bool m_connected = false;           // this connection attempt reached the other side
     bool m_errorReported = false;
     bool m_implicitTls = false;
+    bool m_plainOnly = false;
     QString m_tlsProblem;
     QString m_proxyHost;
     int m_proxyPort = 0;

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <memory>
 
 using namespace nimbrel;
 using namespace Qt::StringLiterals;
@@ -93,6 +94,9 @@ class TestTcpClientSocket : public QObject {
     void textArrivesLineByLine_data();
     void textArrivesLineByLine();
     void sendTextTakesWhatFitsAndSaysWhenMoreFits();
+    void borrowedPiecesArriveInOrderAfterTheCallerLetsGo_data();
+    void borrowedPiecesArriveInOrderAfterTheCallerLetsGo();
+    void aHeldPieceGoesOutWhenTheEventLoopRuns();
     void sendWithoutConnectionFails();
     void closedReportsOkForAnOrderlyEnd();
 };
@@ -202,6 +206,66 @@ void TestTcpClientSocket::sendTextTakesWhatFitsAndSaysWhenMoreFits() {
     }
     QVERIFY(wouldBlocks >= 3);
     QCOMPARE(c.serverReads(text.size()), text);
+}
+
+void TestTcpClientSocket::borrowedPiecesArriveInOrderAfterTheCallerLetsGo_data() {
+    QTest::addColumn<bool>("plainOnly");
+    QTest::newRow("plain-only: sent from the caller's bytes") << true;
+    QTest::newRow("may be encrypted: copied") << false;
+}
+
+// The pieces are views into one text, with a copied text between two of them and after the
+// last; the caller lets go of the text before everything has gone out.
+void TestTcpClientSocket::borrowedPiecesArriveInOrderAfterTheCallerLetsGo() {
+    QFETCH(bool, plainOnly);
+    Connection c;
+    c.client.setPlainOnly(plainOnly);
+    QVERIFY(c.open());
+    c.client.setSendBufferBytes(4096);
+    auto source = std::make_unique<QByteArray>(3 * TcpClientSocket::LentOutputPieces * 4096 + 17,
+                                               Qt::Uninitialized);
+    for (qsizetype i = 0; i < source->size(); ++i) {
+        (*source)[i] = static_cast<char>('a' + i % 26);
+    }
+    const qsizetype split = 5 * 4096 + 100;
+    const QByteArray expected =
+        source->first(split) + "between" + source->sliced(split) + "\r\n.\r\n";
+    const auto sendAll = [&](QByteArray rest) {
+        while (errorNumberOf([&] { c.client.SendText(rest); }) == TcpClientSocket::WouldBlock) {
+            const qsizetype taken = c.client.AcceptedByteCount();
+            rest = QByteArray::fromRawData(rest.constData() + taken, rest.size() - taken);
+            QSignalSpy ready(&c.client, &TcpClientSocket::SendReady);
+            QVERIFY(ready.wait(5000));
+        }
+    };
+    c.client.BorrowFrom(*source);
+    for (qsizetype at = 0; at < source->size(); at += 4096) {
+        if (at == 5 * 4096) {  // the piece that split cuts in two
+            sendAll(QByteArray::fromRawData(source->constData() + at, split - at));
+            sendAll("between");
+            sendAll(QByteArray::fromRawData(source->constData() + split, at + 4096 - split));
+            continue;
+        }
+        sendAll(QByteArray::fromRawData(source->constData() + at,
+                                        std::min<qsizetype>(4096, source->size() - at)));
+    }
+    // The caller's copy goes while the last pieces are still held, and its memory is taken for
+    // other bytes at once: a socket reading it without keeping it would send those.
+    const qsizetype sourceSize = source->size();
+    source.reset();
+    [[maybe_unused]] const QByteArray otherBytes(sourceSize, '#');
+    sendAll("\r\n.\r\n");
+    QCOMPARE(c.serverReads(expected.size()), expected);
+}
+
+void TestTcpClientSocket::aHeldPieceGoesOutWhenTheEventLoopRuns() {
+    Connection c;
+    c.client.setPlainOnly(true);
+    QVERIFY(c.open());
+    const QByteArray source(3 * 4096, 'p');
+    c.client.BorrowFrom(source);
+    c.client.SendText(QByteArray::fromRawData(source.constData(), 4096));
+    QCOMPARE(c.serverReads(4096), source.first(4096));
 }
 
 void TestTcpClientSocket::sendWithoutConnectionFails() {

@@ -119,6 +119,7 @@ bool SmtpClient::openConnection(const SmtpConnectionSettings& settings) {
     TcpClientSocket& socket = *m_ipPort1;
     socket.setProxy(m_state.ProxyHost, m_state.ProxyPort);
     socket.setImplicitTls(settings.security == ServerSecurity::Tls);
+    socket.setPlainOnly(settings.security == ServerSecurity::None);
     try {
         socket.setHostName(m_state.ServerName);
         socket.setPort(m_state.SmtpPort);
@@ -355,6 +356,8 @@ SmtpReply SmtpClient::ask(const QString& line, SmtpState state) {
 }
 
 void SmtpClient::sendBody(const QByteArray& body) {
+    // The pieces are views into body, which the socket may then send from without a copy.
+    m_ipPort1->BorrowFrom(body);
     const QList<QByteArrayView> pieces = BodyPieces(body, m_ipPort1->SendBufferBytes());
     if (pieces.size() == 1) {
         handOver(pieces.first(), LineEnd::AsIs);
@@ -491,7 +494,7 @@ void SmtpClient::command(const QString& line, const QString& shown) {
 }
 
 void SmtpClient::handOver(QByteArrayView text, LineEnd ending, QByteArrayView logged) {
-    // The body's pieces are handed over without a copy; only a shortened rest gets one.
+    // The body's pieces are handed over without a copy; only a line that needs its CRLF gets one.
     QByteArray remaining = QByteArray::fromRawData(text.data(), text.size());
     if (ending == LineEnd::Added && !text.endsWith("\r\n")) {
         remaining += "\r\n";
@@ -501,15 +504,18 @@ void SmtpClient::handOver(QByteArrayView text, LineEnd ending, QByteArrayView lo
     WriteSmtpLog("NM says: ", handed);
 }
 
-void SmtpClient::SendLine(QByteArray& text) {
+void SmtpClient::SendLine(const QByteArray& text) {
+    // What is left goes on as a view into text, not a copy, so that a borrowed piece stays one.
+    QByteArray rest = QByteArray::fromRawData(text.constData(), text.size());
     for (;;) {
         try {
-            m_ipPort1->SendText(text);
+            m_ipPort1->SendText(rest);
             break;
         } catch (const TcpSocketError& error) {
             m_timer1.stop();
             if (error.number() == TcpClientSocket::WouldBlock) {
-                text.remove(0, m_ipPort1->AcceptedByteCount());
+                const qsizetype taken = m_ipPort1->AcceptedByteCount();
+                rest = QByteArray::fromRawData(rest.constData() + taken, rest.size() - taken);
                 waitForSendRoom();
                 continue;
             }

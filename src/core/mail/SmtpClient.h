@@ -105,7 +105,7 @@ class SmtpClient : public QObject {
     // Logged and shown as `shown`, for a line that carries a secret.
     void command(const QString& line, const QString& shown = QString());
     void handOver(QByteArrayView text, LineEnd ending, QByteArrayView logged = {});
-    void SendLine(QByteArray& text);
+    void SendLine(const QByteArray& text);
     void startWatchdog();
 
     SmtpReply awaitReply();
