@@ -221,13 +221,14 @@ void TestTcpClientSocket::borrowedPiecesArriveInOrderAfterTheCallerLetsGo() {
     Connection c;
     c.client.setPlainOnly(plainOnly);
     QVERIFY(c.open());
-    c.client.setSendBufferBytes(4096);
-    auto source = std::make_unique<QByteArray>(3 * TcpClientSocket::LentOutputPieces * 4096 + 17,
+    constexpr qsizetype piece = 4096;
+    c.client.setSendBufferBytes(int{piece});
+    auto source = std::make_unique<QByteArray>(piece * 3 * TcpClientSocket::LentOutputPieces + 17,
                                                Qt::Uninitialized);
     for (qsizetype i = 0; i < source->size(); ++i) {
         (*source)[i] = static_cast<char>('a' + i % 26);
     }
-    const qsizetype split = 5 * 4096 + 100;
+    const qsizetype split = 5 * piece + 100;
     const QByteArray expected =
         source->first(split) + "between" + source->sliced(split) + "\r\n.\r\n";
     const auto sendAll = [&](QByteArray rest) {
@@ -239,15 +240,15 @@ void TestTcpClientSocket::borrowedPiecesArriveInOrderAfterTheCallerLetsGo() {
         }
     };
     c.client.BorrowFrom(*source);
-    for (qsizetype at = 0; at < source->size(); at += 4096) {
-        if (at == 5 * 4096) {  // the piece that split cuts in two
+    for (qsizetype at = 0; at < source->size(); at += piece) {
+        if (at == 5 * piece) {  // the piece that split cuts in two
             sendAll(QByteArray::fromRawData(source->constData() + at, split - at));
             sendAll("between");
-            sendAll(QByteArray::fromRawData(source->constData() + split, at + 4096 - split));
+            sendAll(QByteArray::fromRawData(source->constData() + split, at + piece - split));
             continue;
         }
         sendAll(QByteArray::fromRawData(source->constData() + at,
-                                        std::min<qsizetype>(4096, source->size() - at)));
+                                        std::min(piece, source->size() - at)));
     }
     // The caller's copy goes while the last pieces are still held, and its memory is taken for
     // other bytes at once: a socket reading it without keeping it would send those.
@@ -262,7 +263,7 @@ void TestTcpClientSocket::aHeldPieceGoesOutWhenTheEventLoopRuns() {
     Connection c;
     c.client.setPlainOnly(true);
     QVERIFY(c.open());
-    const QByteArray source(3 * 4096, 'p');
+    const QByteArray source(qsizetype{3} * 4096, 'p');
     c.client.BorrowFrom(source);
     c.client.SendText(QByteArray::fromRawData(source.constData(), 4096));
     QCOMPARE(c.serverReads(4096), source.first(4096));
