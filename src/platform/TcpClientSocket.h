@@ -32,9 +32,10 @@ class TcpSocketError : public RuntimeFailure {
 // exchanged as UTF-8.
 //
 // Sending never blocks: the socket holds at most OutputPieces × SendBufferBytes bytes of
-// output that the system has not taken yet, and passes it on in large writes. When it cannot
-// take all of a text it takes what fits, reports the count in AcceptedByteCount and fails with
-// WouldBlock; SendReady tells when to hand over the rest.
+// output that the system has not taken yet (LentOutputPieces × SendBufferBytes of borrowed
+// output), and passes it on in large writes. When it cannot take all of a text it takes what
+// fits, reports the count in AcceptedByteCount and fails with WouldBlock; SendReady tells when
+// to hand over the rest.
 //
 // The connection may be encrypted from the start (implicit TLS) or later (StartTls), checked
 // against the system's certificate authorities and the host name; a certificate that fails
