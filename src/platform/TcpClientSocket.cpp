@@ -43,8 +43,7 @@ TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
 TcpClientSocket::~TcpClientSocket() {
     // Nobody should hear of a connection that ends because its owner goes away. Aborting also
     // drops the socket's references to borrowed output before m_lent goes.
-    for (QAbstractSocket* socket : {static_cast<QAbstractSocket*>(&m_tlsSocket),
-                                    static_cast<QAbstractSocket*>(&m_plainSocket)}) {
+    for (QAbstractSocket* socket : bothSockets()) {
         socket->disconnect(this);
         socket->abort();
     }
@@ -177,16 +176,18 @@ void TcpClientSocket::setIsOpen(bool open) {
     }
     // Aborting a socket that is not connected still rebuilds its certificate state, which
     // costs more than the connection itself on a fast link.
-    for (QAbstractSocket* socket : {static_cast<QAbstractSocket*>(&m_tlsSocket),
-                                    static_cast<QAbstractSocket*>(&m_plainSocket)}) {
+    for (QAbstractSocket* socket : bothSockets()) {
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             socket->abort();
         }
     }
     passOnHeld();  // the old connection is gone, and with it what it held
     releaseLentWhenGone();
-    m_socket = m_plainOnly && !m_implicitTls ? static_cast<QAbstractSocket*>(&m_plainSocket)
-                                             : static_cast<QAbstractSocket*>(&m_tlsSocket);
+    if (m_plainOnly && !m_implicitTls) {
+        m_socket = &m_plainSocket;
+    } else {
+        m_socket = &m_tlsSocket;
+    }
     m_closeLimit.stop();
     m_errorReported = false;
     m_connected = false;

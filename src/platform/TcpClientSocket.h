@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
+#include <array>
 
 namespace nimbrel {
 
@@ -148,6 +149,7 @@ class TcpClientSocket : public QObject {
     void onDisconnected();
     void handOverLines(const QByteArray& chunk);
     void listenTo(QAbstractSocket& socket);
+    std::array<QAbstractSocket*, 2> bothSockets() { return {&m_tlsSocket, &m_plainSocket}; }
     bool continuesLent(const QByteArray& text) const;
     qsizetype heldBytes() const { return m_lentEnd - m_lentPassedOn; }
     void passOnHeld();
