@@ -37,10 +37,13 @@ class TestPgpGnupg : public QObject {
     void hostileUserIdsStayWhole();
     void failureSaysWhy();
     void signatureVerdicts();
+    void statusTellsOfThisMessageOnly_data();
+    void statusTellsOfThisMessageOnly();
     void eyesOnlyStaysOutOfFilesAndBody();
     void encryptedChainPeelsToRecipient();
     void textModeLiteralPacket_data();
     void textModeLiteralPacket();
+    void signatureOfSinceExpiredKey();
 
   private:
     struct Result {
@@ -51,6 +54,8 @@ class TestPgpGnupg : public QObject {
     // Runs gpg on a home; the test's own direct use, not the driver's.
     static Result gpg(const QString& home, const QStringList& arguments,
                       const QByteArray& input = QByteArray());
+    // A new GnuPG home of that name, whose agent is stopped at the end.
+    QString newHome(const QString& name);
     void makeKey(const QString& home, const QString& userId);
     void copyPublicKey(const QString& from, const QString& to, const QString& userId);
     QStringList ringUserIds() const;
@@ -117,6 +122,14 @@ TestPgpGnupg::Result TestPgpGnupg::gpg(const QString& home, const QStringList& a
     return result;
 }
 
+QString TestPgpGnupg::newHome(const QString& name) {
+    QString home = m_root.filePath(name);
+    QDir().mkpath(home);
+    QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_homes.append(home);
+    return home;
+}
+
 void TestPgpGnupg::makeKey(const QString& home, const QString& userId) {
     const Result made = gpg(home, {u"--passphrase"_s, u""_s, u"--quick-gen-key"_s, userId,
                                    u"future-default"_s, u"default"_s, u"never"_s});
@@ -158,10 +171,7 @@ void TestPgpGnupg::initTestCase() {
     QVERIFY2(QFileInfo(pgp).isExecutable(), "NIMBREL_PGP must name the built nimbrel-pgp");
     QVERIFY2(gpg(m_root.path(), {u"--version"_s}).exitCode == 0, "gpg is needed");
 
-    m_home = m_root.filePath(u"g"_s);
-    QDir().mkpath(m_home);
-    QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_homes.append(m_home);
+    m_home = newHome(u"g"_s);
     qputenv("GNUPGHOME", m_home.toUtf8());
     qputenv("NIMBREL_PGP_BATCH", "1");
     qunsetenv("COMSPEC");
@@ -169,10 +179,7 @@ void TestPgpGnupg::initTestCase() {
     makeKey(m_home, Bob);
     // Each remailer keeps its secret key in a home of its own; the user has its public key.
     for (int i = 0; i < Hops.size(); ++i) {
-        const QString home = m_root.filePath(u"r"_s + QString::number(i + 1));
-        QDir().mkpath(home);
-        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_homes.append(home);
+        const QString home = newHome(u"r"_s + QString::number(i + 1));
         m_remailerHomes.insert(Hops.at(i), home);
         makeKey(home, u"Remailer "_s + QString::number(i + 1) + u" <"_s + Hops.at(i) + u">"_s);
         copyPublicKey(home, m_home, Hops.at(i));
@@ -298,10 +305,7 @@ void TestPgpGnupg::clearSignatureVerifies() {
 
 void TestPgpGnupg::addInsertAndRemoveKey() {
     const QString dave = u"Dave Newman <dave@example.net>"_s;
-    const QString daveHome = m_root.filePath(u"d"_s);
-    QDir().mkpath(daveHome);
-    QFile::setPermissions(daveHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_homes.append(daveHome);
+    const QString daveHome = newHome(u"d"_s);
     makeKey(daveHome, dave);
     const Result exported = gpg(daveHome, {u"--armor"_s, u"--export"_s, dave});
     QVERIFY(exported.exitCode == 0);
@@ -439,7 +443,6 @@ void TestPgpGnupg::signatureVerdicts() {
     QString forged = signedText;
     forged.replace(u"Every word."_s, u"Every wort."_s);
     m_message->setBodyText(forged);
-    m_message->setStatusText(QString());
     m_driver->decryptCommand();
     QCOMPARE(m_message->bodyText(), forged);
     QCOMPARE(m_message->statusText(), QString());
@@ -453,6 +456,52 @@ void TestPgpGnupg::signatureVerdicts() {
              qPrintable(warnings.first()));
     QCOMPARE(m_prompts->records.first().icon, PromptIcon::Exclamation);
     m_prompts->records.clear();
+}
+
+void TestPgpGnupg::statusTellsOfThisMessageOnly_data() {
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<bool>("sign");
+    QTest::addColumn<QString>("status");
+    const QString latin1 = u"The text is not UTF-8; it is shown as Latin-1 (ISO 8859-1)."_s;
+    QTest::newRow("unsigned") << QByteArray("No signature here.\n") << false << QString();
+    QTest::newRow("UTF-8") << QByteArray(
+                                  "Gr\xc3\xbc\xc3\x9f"
+                                  "e aus K\xc3\xb6ln\n")
+                           << false << QString();
+    QTest::newRow("Latin-1") << QByteArray(
+                                    "Gr\xfc\xdf"
+                                    "e aus K\xf6ln\n")
+                             << false << latin1;
+    QTest::newRow("Latin-1, signed")
+        << QByteArray(
+               "Gr\xfc\xdf"
+               "e aus K\xf6ln, \xa9 Alice\n")
+        << true << u"Good signature from "_s + Alice + u"  "_s + latin1;
+}
+
+void TestPgpGnupg::statusTellsOfThisMessageOnly() {
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, sign);
+    QFETCH(QString, status);
+    // The verdict on a message read before.
+    m_message->setBodyText(u"Signed before.\r\n"_s);
+    m_driver->clearSignCommand();
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->statusText(), u"Good signature from "_s + Alice);
+
+    // A message from another program, in its own charset.
+    QStringList arguments{u"--armor"_s, u"--recipient"_s, Alice, u"--encrypt"_s};
+    if (sign) {
+        arguments += {u"--local-user"_s, Alice, u"--sign"_s};
+    }
+    const Result encrypted = gpg(m_home, arguments, plain);
+    QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
+    m_message->setBodyText(toCrlf(QString::fromLatin1(encrypted.out)));
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->statusText(), status);
+    const bool utf8 = status.isEmpty();
+    QCOMPARE(m_message->bodyText(),
+             toCrlf(utf8 ? QString::fromUtf8(plain) : QString::fromLatin1(plain)));
 }
 
 void TestPgpGnupg::eyesOnlyStaysOutOfFilesAndBody() {
@@ -570,6 +619,32 @@ void TestPgpGnupg::textModeLiteralPacket() {
     if (sign) {
         QVERIFY2(opened.err.contains("Good signature from \"Alice Own"), opened.err.constData());
     }
+}
+
+void TestPgpGnupg::signatureOfSinceExpiredKey() {
+    // A key that was valid for one day in 2025, and a message it clear-signed on that day.
+    const QString ed = u"Ed Former <ed@example.org>"_s;
+    const QString edHome = newHome(u"e"_s);
+    const QString then = u"--faked-system-time=20250301T100000"_s;
+    const Result made = gpg(edHome, {then, u"--passphrase"_s, u""_s, u"--quick-gen-key"_s, ed,
+                                     u"future-default"_s, u"default"_s, u"1d"_s});
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    const QByteArray text = "Valid when I wrote it.\n";
+    const Result signedText = gpg(edHome, {then, u"--local-user"_s, ed, u"--clearsign"_s}, text);
+    QVERIFY2(signedText.exitCode == 0, signedText.err.constData());
+    copyPublicKey(edHome, m_home, ed);
+    const Result listed = gpg(m_home, {u"--with-colons"_s, u"--list-keys"_s, ed});
+    const QString keyId =
+        QString::fromUtf8(listed.out).section(u"pub:"_s, 1).section(u':', 3, 3).right(8);
+
+    m_message->setBodyText(toCrlf(QString::fromUtf8(signedText.out)));
+    m_driver->decryptCommand();
+    QCOMPARE(m_message->bodyText(), u"Valid when I wrote it.\r\n"_s);
+    QCOMPARE(m_message->statusText(), u"Good signature from "_s + ed + u"  Warning: Key ID "_s +
+                                          keyId +
+                                          u" expired on 2025/03/02, after it made this "
+                                          "signature."_s);
+    QVERIFY(m_prompts->records.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPgpGnupg)

@@ -32,6 +32,40 @@ QString keyIdOf(const GpgME::Signature& signature) {
     return QString::fromLatin1(signature.fingerprint()).right(8).toUpper();
 }
 
+QString gmtDate(qint64 secondsSinceEpoch) {
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC)
+        .toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// When the key that made the signature expired, or 0 when it has not (or is not known): the
+// earlier of its own expiry and its primary key's, since either ends its use.
+qint64 signingKeyExpiry(GpgME::Context& context, const GpgME::Signature& signature) {
+    GpgME::Error error;
+    const GpgME::Key key = context.key(signature.fingerprint(), error, false);
+    if (key.isNull()) {
+        return 0;
+    }
+    const QByteArray fingerprint = QByteArray(signature.fingerprint()).toUpper();
+    qint64 expiry = 0;
+    const std::vector<GpgME::Subkey> subkeys = key.subkeys();
+    for (std::size_t i = 0; i < subkeys.size(); ++i) {
+        const GpgME::Subkey& subkey = subkeys[i];
+        const bool signing = fingerprint.endsWith(QByteArray(subkey.fingerprint()).toUpper());
+        if ((i == 0 || signing) && !subkey.neverExpires()) {
+            const qint64 end = subkey.expirationTime();
+            expiry = expiry == 0 ? end : std::min(expiry, end);
+        }
+    }
+    return expiry;
+}
+
+void untrusted(GpgME::Context& context, const GpgME::Signature& signature) {
+    Terminal::diagnose(QStringLiteral("WARNING: The signature of user \"%1\", key ID %2, cannot "
+                                      "be trusted: %3.")
+                           .arg(signerName(context, signature), keyIdOf(signature),
+                                QString::fromLocal8Bit(signature.status().asString())));
+}
+
 // Tells how each signature checked out, in the diagnostic form the program reads its verdict
 // from; false when one of them is bad.
 bool reportSignatures(GpgME::Context& context, const GpgME::VerificationResult& result) {
@@ -50,6 +84,22 @@ bool reportSignatures(GpgME::Context& context, const GpgME::VerificationResult& 
                                                   "checked: that key is not in your key ring.")
                                        .arg(keyIdOf(signature)));
                 break;
+            case GPG_ERR_KEY_EXPIRED: {
+                // Made while its key was valid, the signature is as good as it was then; the
+                // reader is told that the key has gone out of use since.
+                const qint64 expiry = signingKeyExpiry(context, signature);
+                if (expiry > 0 && static_cast<qint64>(signature.creationTime()) < expiry) {
+                    Terminal::diagnose(QStringLiteral("Good signature from user \"%1\".")
+                                           .arg(signerName(context, signature)));
+                    Terminal::diagnose(QStringLiteral("CAUTION: Key ID %1 expired on %2, after "
+                                                      "it made this signature.")
+                                           .arg(keyIdOf(signature), gmtDate(expiry)));
+                    Terminal::note(QStringLiteral("Signature made %1 GMT").arg(made));
+                    break;
+                }
+                untrusted(context, signature);
+                break;
+            }
             case GPG_ERR_BAD_SIGNATURE:
                 allGood = false;
                 Terminal::diagnose(
@@ -58,11 +108,8 @@ bool reportSignatures(GpgME::Context& context, const GpgME::VerificationResult& 
                         .arg(signerName(context, signature), keyIdOf(signature)));
                 break;
             default:
-                // Revoked or expired keys, and signatures gpg cannot use for other reasons.
-                Terminal::diagnose(QStringLiteral("WARNING: The signature of user \"%1\", key ID "
-                                                  "%2, cannot be trusted: %3.")
-                                       .arg(signerName(context, signature), keyIdOf(signature),
-                                            QString::fromLocal8Bit(signature.status().asString())));
+                // Revoked keys, and signatures gpg cannot use for other reasons.
+                untrusted(context, signature);
         }
     }
     return allGood;

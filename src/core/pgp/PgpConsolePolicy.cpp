@@ -21,7 +21,8 @@ bool autoCloses(const QString& commandLine) {
 ConsoleAfterRun consoleAfterRun(const QString& commandLine, const ChildExit& exit) {
     ConsoleAfterRun after;
     const bool failed = !exit.succeeded();
-    const bool warned = !signatureVerdict(pgpDiagnostics(exit.errorLines)).warnings.isEmpty();
+    const SignatureVerdict verdict = signatureVerdict(pgpDiagnostics(exit.errorLines));
+    const bool warned = !verdict.warnings.isEmpty() || !verdict.cautions.isEmpty();
     after.raise = failed;
     after.close = !failed && !warned && autoCloses(commandLine);
     return after;

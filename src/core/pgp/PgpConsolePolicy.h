@@ -8,8 +8,8 @@ struct ChildExit;
 
 // What the PGP console window does when a run is over. The launcher decides, as a program
 // information file's "close on exit" did: the auto-close launcher nmpgpx.pif closes the window
-// after a run that succeeded and printed no warning; every other program (nmpgp.pif, the PGP
-// command line's runs) leaves it open until the user closes it. A failed run always stays open
+// after a run that succeeded and printed no warning or caution; every other program (nmpgp.pif, the
+// PGP command line's runs) leaves it open until the user closes it. A failed run always stays open
 // and comes forward, also from a minimised window.
 struct ConsoleAfterRun {
     bool close = false;

@@ -23,10 +23,13 @@ QString withDiagnostics(const QString& sentence, const QStringList& diagnostics)
 SignatureVerdict signatureVerdict(const QStringList& diagnostics) {
     const QLatin1String goodStart("Good signature from user \"");
     const QLatin1String goodEnd("\".");
+    const QLatin1String caution("CAUTION: ");
     SignatureVerdict verdict;
     for (const QString& line : diagnostics) {
         if (line.startsWith(QLatin1String("WARNING: "))) {
             verdict.warnings.append(line);
+        } else if (line.startsWith(caution)) {
+            verdict.cautions.append(line.mid(caution.size()));
         } else if (line.startsWith(goodStart) && line.endsWith(goodEnd) &&
                    line.size() > goodStart.size() + goodEnd.size()) {
             verdict.goodSigner =

@@ -19,10 +19,12 @@ QString withDiagnostics(const QString& sentence, const QStringList& diagnostics)
 
 // What a decryption or a signature check said about the signatures: nimbrel-pgp's lines
 // "Good signature from user "<user ID>"." and "WARNING: ..." (a bad signature, or one that
-// cannot be checked, naming the signer's key).
+// cannot be checked, naming the signer's key), and "CAUTION: ..." about a good signature the
+// reader should still know more of (its key has expired since it made it).
 struct SignatureVerdict {
     QString goodSigner;    // the user ID of a good signature; empty when there is none
     QStringList warnings;  // the warning lines; empty when nothing is wrong
+    QStringList cautions;  // the caution lines, without their "CAUTION: "
 };
 SignatureVerdict signatureVerdict(const QStringList& diagnostics);
 

@@ -56,7 +56,20 @@ void PgpDriver::exclusively(const std::function<void()>& run) {
     }
     BusyScope scope(*this);
     m_diagnostics.clear();
+    // A verdict told of the message as it was; this command may change it. Whatever else the
+    // status line shows since stays.
+    if (!m_statusNote.isEmpty() && m_message.statusText() == m_statusNote) {
+        m_message.setStatusText(QString());
+    }
+    m_statusNote.clear();
     run();
+}
+
+void PgpDriver::showStatusNotes(const QStringList& notes) {
+    if (!notes.isEmpty()) {
+        m_statusNote = notes.join(QStringLiteral("  "));
+        m_message.setStatusText(m_statusNote);
+    }
 }
 
 ChildExit PgpDriver::runPgp(const QString& commandLine, int windowStyle) {

@@ -78,11 +78,13 @@ class PgpDriver : public QObject, public MessageEncryptor {
     void clearSignFile(const QString& file);
     void decryptMessage();
     void decryptFile(const QString& input, const QString& output);
-    // The signature verdict of the last run: a good signature on the status line, a bad or
-    // unverifiable one in a warning box. False when the signature is not good.
-    bool showSignatureVerdict();
+    // The signature verdict of the last run: a good signature (with its cautions) among the
+    // notes, a bad or unverifiable one in a warning box. False when the signature is not good.
+    bool showSignatureVerdict(QStringList& notes);
     // A text PGP handed over for the reader's eyes only: shown in its window, then overwritten.
-    void showEyesOnly(QByteArray& plaintext);
+    void showEyesOnly(QByteArray& plaintext, QStringList& notes);
+    // What a run found out about the message, on the status line until the next command.
+    void showStatusNotes(const QStringList& notes);
     void addKeyRun();
     // Adds the keys of a text with "-ka"; the run's exit. Throws RuntimeFailure.
     ChildExit addKeysRun(const QString& keyText);
@@ -100,6 +102,7 @@ class PgpDriver : public QObject, public MessageEncryptor {
     ChildProcessRunner& m_runner;
     bool m_busy = false;
     QStringList m_diagnostics;  // of the command's last PGP run
+    QString m_statusNote;       // what the last command put on the status line
 };
 
 }  // namespace nimbrel

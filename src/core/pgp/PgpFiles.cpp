@@ -29,6 +29,30 @@ RuntimeFailure openFailure(const QString& path) {
     return RuntimeFailure(QStringLiteral("Permission denied"));
 }
 
+// The lines of the file, as UTF-8 or, when latin1Allowed, as Latin-1 if they are not UTF-8.
+QStringList readLines(const QString& path, bool* readAsLatin1, bool latin1Allowed) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw openFailure(path);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw RuntimeFailure(QStringLiteral("Device I/O"));
+    }
+    QStringList lines =
+        (latin1Allowed ? textFromBytes(bytes, readAsLatin1) : QString::fromUtf8(bytes))
+            .split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) {
+        lines.removeLast();  // the break after the last line starts no line of its own
+    }
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 PgpTempFiles::PgpTempFiles(const AppState& state)
@@ -71,24 +95,12 @@ void writePrivateTextFile(const QString& path, const QString& text) {
 }
 
 QStringList readTextLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw openFailure(path);
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw RuntimeFailure(QStringLiteral("Device I/O"));
-    }
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) {
-        lines.removeLast();  // the break after the last line starts no line of its own
-    }
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
-        }
-    }
-    return lines;
+    bool latin1 = false;
+    return readLines(path, &latin1, false);
+}
+
+QStringList readTextLines(const QString& path, bool* readAsLatin1) {
+    return readLines(path, readAsLatin1, true);
 }
 
 QString withLineBreaks(const QStringList& lines) {

@@ -36,9 +36,12 @@ QString ownKeyArgument(const QString& ownKeyId);
 // the plaintext of the message. Throws RuntimeFailure.
 void writePrivateTextFile(const QString& path, const QString& text);
 
-// The lines of a text file whose lines end in LF or CRLF. Throws RuntimeFailure when it cannot
-// be opened or read.
+// The lines of a text file whose lines end in LF or CRLF, read as UTF-8. Throws RuntimeFailure
+// when it cannot be opened or read.
 QStringList readTextLines(const QString& path);
+// As readTextLines, for a text from elsewhere: one that is not UTF-8 is read as Latin-1, and
+// *readAsLatin1 says so.
+QStringList readTextLines(const QString& path, bool* readAsLatin1);
 
 // Each line followed by CRLF, as the body holds its lines.
 QString withLineBreaks(const QStringList& lines);

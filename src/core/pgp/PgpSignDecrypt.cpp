@@ -33,6 +33,8 @@ const QString DecryptSentence = QStringLiteral("Could not complete this operatio
 const QString SignatureWarning = QStringLiteral(
     "The signature of this message is not good, or cannot be checked.  The message was left as "
     "it was.");
+const QString Latin1Note =
+    QStringLiteral("The text is not UTF-8; it is shown as Latin-1 (ISO 8859-1).");
 
 }  // namespace
 
@@ -90,12 +92,18 @@ void PgpDriver::decryptMessage() {
                        NormalWindowStyle);
             // A message whose signature is not good keeps its text: what PGP wrote is not
             // what its signer sent. One for the reader's eyes only never enters the body.
-            const bool signatureGood = showSignatureVerdict();
+            QStringList notes;
+            const bool signatureGood = showSignatureVerdict(notes);
             if (!run.privateOutput.isEmpty()) {
-                showEyesOnly(run.privateOutput);
+                showEyesOnly(run.privateOutput, notes);
             } else if (signatureGood) {
-                m_message.setBodyText(withLineBreaks(readTextLines(files.base)));
+                bool latin1 = false;
+                m_message.setBodyText(withLineBreaks(readTextLines(files.base, &latin1)));
+                if (latin1) {
+                    notes.append(Latin1Note);
+                }
             }
+            showStatusNotes(notes);
             removeFile(files.out());
         }
     } catch (const RuntimeFailure& failure) {
@@ -110,16 +118,18 @@ void PgpDriver::decryptFile(const QString& input, const QString& output) {
         ChildExit run = runPgp(pgpProgram(m_state) + QLatin1Char(' ') + argumentWord(input) +
                                    QStringLiteral(" -o ") + argumentWord(output),
                                NormalWindowStyle);
-        showSignatureVerdict();
+        QStringList notes;
+        showSignatureVerdict(notes);
         if (!run.privateOutput.isEmpty()) {
-            showEyesOnly(run.privateOutput);
+            showEyesOnly(run.privateOutput, notes);
         }
+        showStatusNotes(notes);
     } catch (const RuntimeFailure& failure) {
         reportRunFailure(failure.description(), QStringLiteral("decrypt"), DecryptSentence);
     }
 }
 
-bool PgpDriver::showSignatureVerdict() {
+bool PgpDriver::showSignatureVerdict(QStringList& notes) {
     const SignatureVerdict verdict = signatureVerdict(m_diagnostics);
     if (!verdict.warnings.isEmpty()) {
         m_prompts.messageBox(
@@ -128,14 +138,21 @@ bool PgpDriver::showSignatureVerdict() {
         return false;
     }
     if (!verdict.goodSigner.isEmpty()) {
-        m_message.setStatusText(QStringLiteral("Good signature from ") + verdict.goodSigner);
+        notes.append(QStringLiteral("Good signature from ") + verdict.goodSigner);
+    }
+    for (const QString& caution : verdict.cautions) {
+        notes.append(QStringLiteral("Warning: ") + caution);
     }
     return true;
 }
 
-void PgpDriver::showEyesOnly(QByteArray& plaintext) {
-    QString text = QString::fromUtf8(plaintext);
+void PgpDriver::showEyesOnly(QByteArray& plaintext, QStringList& notes) {
+    bool latin1 = false;
+    QString text = textFromBytes(plaintext, &latin1);
     plaintext.fill('\0');
+    if (latin1) {
+        notes.append(Latin1Note);
+    }
     m_dialogs.showEyesOnly(text);
     text.fill(QChar(0));
 }

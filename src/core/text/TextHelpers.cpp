@@ -5,8 +5,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace nimbrel {
+
+QString textFromBytes(const QByteArray& bytes, bool* readAsLatin1) {
+    // A byte order mark stays in the text, as it does for text read as UTF-8 elsewhere.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    *readAsLatin1 = utf8.hasError();
+    return *readAsLatin1 ? QString::fromLatin1(bytes) : text;
+}
 
 QStringView FirstWord(QStringView text) {
     const qsizetype blank = text.indexOf(QLatin1Char(' '));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace nimbrel {
@@ -16,6 +17,10 @@ QString FirstToken(QString& text, const QString& delimiter);
 
 // How many characters of text equal c.
 int CountChar(const QString& text, QChar c);
+
+// Bytes as text: UTF-8 when they are valid UTF-8, else Latin-1 (the charset most older mail
+// was written in), which keeps every byte as one character. *readAsLatin1 tells which.
+QString textFromBytes(const QByteArray& bytes, bool* readAsLatin1);
 
 // True when path names an existing file (an empty file counts); never fails.
 bool FileExists(const QString& path);

@@ -42,6 +42,12 @@ void TestPgpConsolePolicy::decidesByLauncherAndOutcome_data() {
     QTest::newRow("auto-close, good signature")
         << autoClose << ended(0, goodSignature) << true << false;
     QTest::newRow("auto-close, warning") << autoClose << ended(0, badSignature) << false << false;
+    // A good signature whose key has expired since: the reader should see the caution.
+    const QStringList expiredKey =
+        goodSignature + QStringList{
+                            u"nimbrel-pgp: CAUTION: Key ID 1234ABCD expired on "
+                            "2026/05/01, after it made this signature."_s};
+    QTest::newRow("auto-close, caution") << autoClose << ended(0, expiredKey) << false << false;
     QTest::newRow("auto-close, failure") << autoClose << ended(1) << false << true;
     QTest::newRow("auto-close, killed") << autoClose << ended(-1, {}, true) << false << true;
     QTest::newRow("keep open, success") << keepOpen << ended(0) << false << false;
