@@ -3,8 +3,8 @@
 #include "platform/EventWait.h"
 
 #include <QHostInfo>
-#include <QNetworkProxy>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -25,10 +25,7 @@ TcpSocketError::TcpSocketError(int number, const QString& description)
     : RuntimeFailure(description), m_number(number) {}
 
 TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
-    listenTo(m_tlsSocket);
     listenTo(m_plainSocket);
-    connect(&m_tlsSocket, &QSslSocket::encrypted, this, &TcpClientSocket::onEncrypted);
-    connect(&m_tlsSocket, &QSslSocket::sslErrors, this, &TcpClientSocket::onSslErrors);
     m_closeLimit.setSingleShot(true);
     connect(&m_closeLimit, &QTimer::timeout, this, [this] {
         if (m_socket->state() == QAbstractSocket::ClosingState) {
@@ -43,10 +40,43 @@ TcpClientSocket::TcpClientSocket(QObject* parent) : QObject(parent) {
 TcpClientSocket::~TcpClientSocket() {
     // Nobody should hear of a connection that ends because its owner goes away. Aborting also
     // drops the socket's references to borrowed output before m_lent goes.
-    for (QAbstractSocket* socket : bothSockets()) {
+    for (QAbstractSocket* socket : madeSockets()) {
         socket->disconnect(this);
         socket->abort();
     }
+}
+
+QSslSocket& TcpClientSocket::tlsSocket() {
+    if (!m_tlsSocket) {
+        m_tlsSocket = std::make_unique<QSslSocket>();
+        listenTo(*m_tlsSocket);
+        connect(m_tlsSocket.get(), &QSslSocket::encrypted, this, &TcpClientSocket::onEncrypted);
+        connect(m_tlsSocket.get(), &QSslSocket::sslErrors, this, &TcpClientSocket::onSslErrors);
+        m_tlsSocket->setProxy(m_proxy);
+        if (!m_extraCaCertificates.isEmpty()) {
+            QSslConfiguration configuration = m_tlsSocket->sslConfiguration();
+            configuration.addCaCertificates(m_extraCaCertificates);
+            m_tlsSocket->setSslConfiguration(configuration);
+        }
+    }
+    return *m_tlsSocket;
+}
+
+bool TcpClientSocket::servedByTls() const {
+    return m_tlsSocket && m_socket == m_tlsSocket.get();
+}
+
+bool TcpClientSocket::IsEncrypted() const {
+    return servedByTls() && m_tlsSocket->isEncrypted();
+}
+
+QVarLengthArray<QAbstractSocket*, 2> TcpClientSocket::madeSockets() {
+    QVarLengthArray<QAbstractSocket*, 2> sockets;
+    sockets.append(&m_plainSocket);
+    if (m_tlsSocket) {
+        sockets.append(m_tlsSocket.get());
+    }
+    return sockets;
 }
 
 // Only the socket serving the present connection is heard; the other one is idle.
@@ -118,20 +148,27 @@ void TcpClientSocket::setProxy(const QString& host, int port) {
         proxy = QNetworkProxy(QNetworkProxy::Socks5Proxy, m_proxyHost, static_cast<quint16>(port));
         proxy.setCapabilities(proxy.capabilities() | QNetworkProxy::HostNameLookupCapability);
     }
-    m_tlsSocket.setProxy(proxy);
+    m_proxy = proxy;
     m_plainSocket.setProxy(proxy);
+    if (m_tlsSocket) {
+        m_tlsSocket->setProxy(proxy);
+    }
 }
 
 void TcpClientSocket::addCaCertificates(const QList<QSslCertificate>& certificates) {
-    QSslConfiguration configuration = m_tlsSocket.sslConfiguration();
-    configuration.addCaCertificates(certificates);
-    m_tlsSocket.setSslConfiguration(configuration);
+    m_extraCaCertificates += certificates;
+    if (m_tlsSocket) {
+        QSslConfiguration configuration = m_tlsSocket->sslConfiguration();
+        configuration.addCaCertificates(certificates);
+        m_tlsSocket->setSslConfiguration(configuration);
+    }
 }
 
 void TcpClientSocket::StartTls() {
     m_tlsProblem.clear();
-    m_tlsSocket.setPeerVerifyName(m_hostName);
-    m_tlsSocket.startClientEncryption();
+    QSslSocket& socket = tlsSocket();
+    socket.setPeerVerifyName(m_hostName);
+    socket.startClientEncryption();
 }
 
 void TcpClientSocket::setReceiveBufferBytes(int bytes) {
@@ -144,14 +181,14 @@ void TcpClientSocket::setSendBufferBytes(int bytes) {
 
 bool TcpClientSocket::IsOpen() const {
     return m_socket->state() == QAbstractSocket::ConnectedState &&
-           (m_socket == &m_plainSocket || !m_implicitTls || m_tlsSocket.isEncrypted());
+           (!servedByTls() || !m_implicitTls || m_tlsSocket->isEncrypted());
 }
 
 void TcpClientSocket::setIsOpen(bool open) {
     if (!open) {
-        const bool midHandshake = m_socket == &m_tlsSocket &&
-                                  m_tlsSocket.mode() != QSslSocket::UnencryptedMode &&
-                                  !m_tlsSocket.isEncrypted();
+        const bool midHandshake = servedByTls() &&
+                                  m_tlsSocket->mode() != QSslSocket::UnencryptedMode &&
+                                  !m_tlsSocket->isEncrypted();
         if (m_socket->state() == QAbstractSocket::ConnectedState && !midHandshake) {
             passOnHeld();  // handed over before the close, so it goes out before it
             m_socket->disconnectFromHost();
@@ -176,7 +213,7 @@ void TcpClientSocket::setIsOpen(bool open) {
     }
     // Aborting a socket that is not connected still rebuilds its certificate state, which
     // costs more than the connection itself on a fast link.
-    for (QAbstractSocket* socket : bothSockets()) {
+    for (QAbstractSocket* socket : madeSockets()) {
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             socket->abort();
         }
@@ -186,7 +223,7 @@ void TcpClientSocket::setIsOpen(bool open) {
     if (m_plainOnly && !m_implicitTls) {
         m_socket = &m_plainSocket;
     } else {
-        m_socket = &m_tlsSocket;
+        m_socket = &tlsSocket();
     }
     m_closeLimit.stop();
     m_errorReported = false;
@@ -195,8 +232,8 @@ void TcpClientSocket::setIsOpen(bool open) {
     m_acceptedByteCount = 0;
     m_decoder.resetState();
     m_tlsProblem.clear();
-    if (m_socket == &m_tlsSocket && m_implicitTls) {
-        m_tlsSocket.connectToHostEncrypted(m_hostName, static_cast<quint16>(m_port));
+    if (servedByTls() && m_implicitTls) {
+        m_tlsSocket->connectToHostEncrypted(m_hostName, static_cast<quint16>(m_port));
     } else {
         m_socket->connectToHost(m_hostName, static_cast<quint16>(m_port));
     }
@@ -304,7 +341,7 @@ void TcpClientSocket::onConnected() {
     // Short command lines go out at once instead of waiting for the previous one's
     // acknowledgement.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_socket == &m_tlsSocket && m_implicitTls) {
+    if (servedByTls() && m_implicitTls) {
         return;  // open once the encryption stands
     }
     m_connected = true;

@@ -4,14 +4,19 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QSslCertificate>
-#include <QSslSocket>
+#include <QSslError>
 #include <QString>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
-#include <array>
+#include <QVarLengthArray>
+#include <memory>
+
+class QSslSocket;
 
 namespace nimbrel {
 
@@ -45,7 +50,9 @@ class TcpSocketError : public RuntimeFailure {
 //
 // A connection opened plain-only can never be encrypted, and needs no TLS layer between the
 // caller and the system. Such a connection can also pass on a long text, handed over piece by
-// piece, straight from the caller's copy (BorrowFrom).
+// piece, straight from the caller's copy (BorrowFrom). The TLS layer is made on the first
+// connection that may be encrypted: making it loads the TLS library and the system's
+// certificate settings, which a program that never encrypts should not wait for.
 class TcpClientSocket : public QObject {
     Q_OBJECT
   public:
@@ -98,7 +105,7 @@ class TcpClientSocket : public QObject {
     // Starts encrypting the open connection, which must not be plain-only; Encrypted or Closed
     // tells the outcome.
     void StartTls();
-    bool IsEncrypted() const { return m_socket == &m_tlsSocket && m_tlsSocket.isEncrypted(); }
+    bool IsEncrypted() const;
     // Why the last encrypted connection failed its certificate check; empty when it did not.
     QString TlsProblem() const { return m_tlsProblem; }
 
@@ -149,7 +156,10 @@ class TcpClientSocket : public QObject {
     void onDisconnected();
     void handOverLines(const QByteArray& chunk);
     void listenTo(QAbstractSocket& socket);
-    std::array<QAbstractSocket*, 2> bothSockets() { return {&m_tlsSocket, &m_plainSocket}; }
+    QSslSocket& tlsSocket();
+    bool servedByTls() const;
+    // The sockets made so far.
+    QVarLengthArray<QAbstractSocket*, 2> madeSockets();
     bool continuesLent(const QByteArray& text) const;
     qsizetype heldBytes() const { return m_lentEnd - m_lentPassedOn; }
     void passOnHeld();
@@ -158,9 +168,9 @@ class TcpClientSocket : public QObject {
     qsizetype sendRoom(bool lent) const;
     static int errorNumber(QAbstractSocket::SocketError error);
 
-    QSslSocket m_tlsSocket;
     QTcpSocket m_plainSocket;
-    QAbstractSocket* m_socket = &m_tlsSocket;  // the one serving the present connection
+    std::unique_ptr<QSslSocket> m_tlsSocket;     // made on first need
+    QAbstractSocket* m_socket = &m_plainSocket;  // the one serving the present connection
     // Sources of borrowed output that may still be in the socket's buffer; the last is the one
     // borrowed from now. Its bytes up to m_lentEnd are handed over, those from m_lentPassedOn
     // on are held here until they go to the socket in one write.
@@ -184,6 +194,8 @@ class TcpClientSocket : public QObject {
     QString m_tlsProblem;
     QString m_proxyHost;
     int m_proxyPort = 0;
+    QNetworkProxy m_proxy{QNetworkProxy::DefaultProxy};
+    QList<QSslCertificate> m_extraCaCertificates;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 
