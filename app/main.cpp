@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
                             .mailHandOver = mailHandOver,
                             .remailerKeys = remailerKeys});
     MainWindowPlacement placement(mainWindow);
-    StartupWindows startupWindows(
-        {state, settings, prompts, mainWindow, windows, help, children, &mainWindow});
     const bool noSplash = arguments.contains(QStringLiteral("--no-splash"));
+    StartupWindows startupWindows(
+        {state, settings, prompts, mainWindow, windows, help, children, &mainWindow, !noSplash});
     Startup startup({state, mainWindow, placement, settings, menuSettings, pgp, smtp, prompts,
                      startupWindows, &webPages},
                     noSplash ? 0.0 : Startup::DefaultSplashSeconds);

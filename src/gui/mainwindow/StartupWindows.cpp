@@ -50,6 +50,9 @@ QWidget* StartupWindows::dialogParent() const {
 }
 
 void StartupWindows::showSplash() {
+    if (!m_services.splash) {
+        return;
+    }
     m_splash = std::make_unique<SplashWindow>();
     m_splash->show();
 }

@@ -36,6 +36,8 @@ class StartupWindows : public StartupDialogs {
         HelpViewer& help;
         ChildProcessRunner& children;  // runs the PGP program that lists the secret keys
         QWidget* parent;
+        // Off when start-up skips the splash window's pause: the window is then not made at all.
+        bool splash = true;
     };
 
     explicit StartupWindows(const Services& services);
