@@ -155,12 +155,21 @@ QString valueOf(const QByteArray& stored) {
     return QString::fromLocal8Bit(value);
 }
 
-void insertLine(Profile& profile, qsizetype at, const QByteArray& text) {
+// The index moves with the lines, so a write need not read the whole file again for it.
+void insertLine(Profile& profile, ProfileIndex& index, qsizetype at, const QByteArray& text) {
     // The line before the new one needs a break of its own if it was the file's last.
     if (at > 0 && profile.lines[at - 1].end.isEmpty()) {
         profile.lines[at - 1].end = profile.lineEnd;
     }
     profile.lines.insert(at, Line{text, profile.lineEnd});
+    for (qsizetype& start : index) {
+        if (start >= at) {
+            ++start;
+        }
+    }
+    if (const auto name = sectionName(text)) {
+        index.insert(name->toCaseFolded(), at);  // only ever a section the file lacked
+    }
 }
 
 // The file's identity and version on disk: a change of any of them means someone else wrote it.
@@ -208,18 +217,24 @@ QByteArray fileBytesOf(const Profile& profile) {
     return data;
 }
 
-// Puts key=value into the profile; false when it is stored just so already.
-bool store(Profile& profile, const ProfileIndex& index, const QString& section, const QString& key,
+bool replaceWith(const QString& filePath, const Profile& profile) {
+    // The settings name the nym beside the user's address and real name: nobody else may read
+    // them.
+    return replaceFile(filePath, fileBytesOf(profile), FileAccess::OwnerOnly).isEmpty();
+}
+
+// Puts key=value into the profile and its index; false when it is stored just so already.
+bool store(Profile& profile, ProfileIndex& index, const QString& section, const QString& key,
            const QString& value) {
     QList<Line>& lines = profile.lines;
     const QByteArray entry = key.toLocal8Bit() + '=' + singleLine(value);
     const qsizetype start = findSection(index, section);
     if (start < 0) {
         if (!lines.isEmpty() && !lines.constLast().text.trimmed().isEmpty()) {
-            insertLine(profile, lines.size(), QByteArray());
+            insertLine(profile, index, lines.size(), QByteArray());
         }
-        insertLine(profile, lines.size(), '[' + section.toLocal8Bit() + ']');
-        insertLine(profile, lines.size(), entry);
+        insertLine(profile, index, lines.size(), '[' + section.toLocal8Bit() + ']');
+        insertLine(profile, index, lines.size(), entry);
         return true;
     }
     if (const qsizetype at = findKey(lines, index, section, key); at >= 0) {
@@ -235,7 +250,7 @@ bool store(Profile& profile, const ProfileIndex& index, const QString& section, 
             lastContent = i;
         }
     }
-    insertLine(profile, lastContent + 1, entry);
+    insertLine(profile, index, lastContent + 1, entry);
     return true;
 }
 
@@ -251,7 +266,7 @@ CachedProfileFile::CachedProfileFile(QString filePath) : m_filePath(std::move(fi
 
 CachedProfileFile::~CachedProfileFile() = default;
 
-const CachedProfileFile::Loaded* CachedProfileFile::current() {
+CachedProfileFile::Loaded* CachedProfileFile::current() {
     const FileStamp stamp = stampOf(m_filePath);
     if (!m_loaded || !(m_loaded->stamp == stamp)) {
         auto loaded = std::make_unique<Loaded>();
@@ -259,6 +274,10 @@ const CachedProfileFile::Loaded* CachedProfileFile::current() {
         loaded->profile = readProfile(m_filePath);
         if (loaded->profile) {
             loaded->index = indexOf(loaded->profile->lines);
+            // Someone else wrote the file meanwhile: the held writes go on top of theirs.
+            for (const HeldWrite& held : m_held) {
+                store(*loaded->profile, loaded->index, held.section, held.key, held.value);
+            }
         }
         m_loaded = std::move(loaded);
     }
@@ -280,24 +299,49 @@ QString CachedProfileFile::readString(const QString& section, const QString& key
 
 bool CachedProfileFile::writeString(const QString& section, const QString& key,
                                     const QString& value) {
-    const Loaded* loaded = current();
+    Loaded* loaded = current();
     if (loaded == nullptr) {
         return false;
     }
+    if (m_holding) {
+        if (store(*loaded->profile, loaded->index, section, key, value)) {
+            m_held.append(HeldWrite{section, key, value});
+        }
+        return true;
+    }
     // Changed on a copy: what is kept stays the file's contents when the write fails.
     Profile updated = *loaded->profile;
-    if (!store(updated, loaded->index, section, key, value)) {
+    ProfileIndex updatedIndex = loaded->index;
+    if (!store(updated, updatedIndex, section, key, value)) {
         return true;  // already stored just so: the file stays as it is, unwritten
     }
-    // The settings name the nym beside the user's address and real name: nobody else may read
-    // them.
-    if (!replaceFile(m_filePath, fileBytesOf(updated), FileAccess::OwnerOnly).isEmpty()) {
+    if (!replaceWith(m_filePath, updated)) {
         return false;
     }
-    m_loaded->index = indexOf(updated.lines);
-    m_loaded->profile = std::move(updated);
-    m_loaded->stamp = stampOf(m_filePath);
+    loaded->index = std::move(updatedIndex);
+    loaded->profile = std::move(updated);
+    loaded->stamp = stampOf(m_filePath);
     return true;
+}
+
+void CachedProfileFile::holdWrites() {
+    m_holding = true;
+}
+
+bool CachedProfileFile::commitHeldWrites() {
+    m_holding = false;
+    if (m_held.isEmpty()) {
+        return true;
+    }
+    Loaded* loaded = current();
+    const bool stored = loaded != nullptr && replaceWith(m_filePath, *loaded->profile);
+    m_held.clear();
+    if (stored) {
+        loaded->stamp = stampOf(m_filePath);
+    } else {
+        m_loaded.reset();  // what is kept has writes the file lacks: read it again
+    }
+    return stored;
 }
 
 namespace ProfileFile {

@@ -52,13 +52,29 @@ class CachedProfileFile {
     // As ProfileFile::writeString; on failure the file and what is kept stay as they were.
     bool writeString(const QString& section, const QString& key, const QString& value);
 
+    // From now on writes change only what is kept, and reads see them, until
+    // commitHeldWrites() stores them all in one replace of the file: many keys written at once
+    // rewrite a large file once, not once per key. A held write fails only when the file
+    // cannot be read.
+    void holdWrites();
+    // Stores the held writes and ends holding. False when the file could not be replaced; the
+    // held writes are then lost, and the file is read again.
+    bool commitHeldWrites();
+
   private:
     struct Loaded;
-    // The file as it is on disk now; null when it exists but cannot be read.
-    const Loaded* current();
+    struct HeldWrite {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // The file as it is on disk now, with the held writes; null when it cannot be read.
+    Loaded* current();
 
     QString m_filePath;
     std::unique_ptr<Loaded> m_loaded;
+    bool m_holding = false;
+    QList<HeldWrite> m_held;
 };
 
 }  // namespace nimbrel

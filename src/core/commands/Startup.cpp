@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "core/commands/MenuSettings.h"
 #include "core/commands/StartupDialogs.h"
@@ -118,11 +119,14 @@ bool Startup::runSteps() {
     m_loadStage = 1;
     m_firstRun = 0;
     setStartValues();
+    // The defaults written back below reach the file in one replace, however many there are
+    // and however large the file; a window opened on the way stores what it was told at once.
+    m_services.settings.HoldWrites();
     try {
         readWindowPlacement();
         readPgpInfo();
         if (m_services.state.OwnKeyId.isEmpty()) {
-            configureFirstRun();
+            withWindowsOpen([this] { configureFirstRun(); });
         } else {
             m_services.state.OwnKeyId = quoted(m_services.state.OwnKeyId);
         }
@@ -130,6 +134,7 @@ bool Startup::runSteps() {
         readOptions();
         readNymTempFileAndWebInfo();
         readDataFiles();
+        m_services.settings.CommitWrites();
         finishLayout();
         // A run the program did not see to its end may have left the message's plaintext.
         if (wipeLeftoverPlaintext(m_services.state)) {
@@ -137,13 +142,16 @@ bool Startup::runSteps() {
         }
         stopIfAbandoned();
     } catch (const StartupAbandoned&) {
+        m_services.settings.CommitWrites();
         m_services.dialogs.hideSplash();
         restoreSettingsFile();
         return false;
     } catch (const RuntimeFailure& failure) {
+        m_services.settings.CommitWrites();
         reportLoadError(failure.description());
         return false;
     } catch (const std::exception& failure) {
+        m_services.settings.CommitWrites();
         reportLoadError(QString::fromLocal8Bit(failure.what()));
         return false;
     }
@@ -203,6 +211,13 @@ void Startup::readPgpInfo() {
     readKey(Section::PgpInfo, QLatin1String("KeyID"));
 }
 
+void Startup::withWindowsOpen(const std::function<void()>& show) {
+    m_services.settings.CommitWrites();
+    show();
+    stopIfAbandoned();
+    m_services.settings.HoldWrites();
+}
+
 void Startup::configureFirstRun() {
     m_services.dialogs.hideSplash();
     // Cancel (or Escape) on this first box is the way out of a first run that was not wanted.
@@ -219,15 +234,13 @@ void Startup::configureFirstRun() {
     m_services.dialogs.showPgpOptions(false);
     stopIfAbandoned();
     m_services.pgp.RefreshKeyListFirstRun();
-    stopIfAbandoned();
 }
 
 void Startup::readMailerInfo() {
     if (readKey(Section::MailerInfo, QLatin1String("Emailer")).isEmpty()) {
         // Without the mail program's window title the hand-over cannot work: asked on every
         // start until there is one.
-        m_services.dialogs.showTransferOptions(false);
-        stopIfAbandoned();
+        withWindowsOpen([this] { m_services.dialogs.showTransferOptions(false); });
     }
     for (const char* key : {"Header1", "Header2", "Header3", "Header4", "Header5", "Header6"}) {
         readKey(Section::MailerInfo, QLatin1String(key));
@@ -239,8 +252,7 @@ void Startup::readOptions() {
     AppState& state = m_services.state;
     if (readKey(Section::Options, QLatin1String("AddressBook")).isEmpty()) {
         if (m_firstRun == 1) {
-            m_services.dialogs.showOptions(false);
-            stopIfAbandoned();
+            withWindowsOpen([this] { m_services.dialogs.showOptions(false); });
         } else {
             m_services.settings.WriteSetting(Section::Options, QStringLiteral("AddressBook"),
                                              QString());

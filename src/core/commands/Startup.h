@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace nimbrel {
@@ -81,6 +82,9 @@ class Startup {
     void reportLoadError(const QString& description);
     // Throws when Abandon() was called while the last window was open.
     void stopIfAbandoned() const;
+    // Runs show, which opens windows for the user: what they write is stored at once, and what
+    // start-up held before them with it.
+    void withWindowsOpen(const std::function<void()>& show);
     void restoreSettingsFile();
 
     // Reads a key of the settings table into its mirror. A key that reads "" and has a

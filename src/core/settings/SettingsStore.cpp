@@ -21,9 +21,33 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key) c
 
 void SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value) {
     if (!file().writeString(section, key, value)) {
-        m_prompts.messageBox(
-            QStringLiteral("Bad WritePrivateProfileString ") + key + QLatin1Char('=') + value,
-            programTitle(), PromptIcon::None, PromptButtons::Ok);
+        reportFailedWrite(key, value);
+    } else if (m_holding) {
+        m_heldWrites.append({key, value});
+    }
+}
+
+void SettingsStore::reportFailedWrite(const QString& key, const QString& value) {
+    m_prompts.messageBox(
+        QStringLiteral("Bad WritePrivateProfileString ") + key + QLatin1Char('=') + value,
+        programTitle(), PromptIcon::None, PromptButtons::Ok);
+}
+
+void SettingsStore::HoldWrites() {
+    file().holdWrites();
+    m_holding = true;
+}
+
+void SettingsStore::CommitWrites() {
+    if (!m_holding) {
+        return;
+    }
+    m_holding = false;
+    const QList<std::pair<QString, QString>> held = std::exchange(m_heldWrites, {});
+    if (!file().commitHeldWrites()) {
+        for (const auto& [key, value] : held) {
+            reportFailedWrite(key, value);
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "platform/ProfileFile.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 namespace nimbrel {
 
@@ -27,12 +29,23 @@ class SettingsStore {
     // "true" when on, "" when off, as menu option flags are stored.
     void WriteFlag(const QString& section, const QString& key, bool on);
 
+    // Writes from now on are held in memory (reads see them) until CommitWrites() stores them
+    // in one replace of the file, for a run of many writes such as start-up's defaults.
+    void HoldWrites();
+    // Stores the held writes and ends holding. When the file cannot be replaced, each held
+    // write is reported as WriteSetting reports a failed one.
+    void CommitWrites();
+
   private:
     CachedProfileFile& file() const;
+    void reportFailedWrite(const QString& key, const QString& value);
 
     AppState& m_state;
     Prompts& m_prompts;
     mutable std::unique_ptr<CachedProfileFile> m_file;
+    // key=value of each held write, for the report of a failed commit.
+    QList<std::pair<QString, QString>> m_heldWrites;
+    bool m_holding = false;
 };
 
 // The leading decimal number of a text ("2.5s" -> 2.5); 0 when it starts with none.

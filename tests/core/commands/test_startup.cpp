@@ -3,7 +3,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cstring>
 #include <functional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "core/commands/MenuSettings.h"
 #include "core/commands/ProgramHome.h"
@@ -93,6 +97,52 @@ QByteArray readFile(const QString& path) {
 const QString KeyListing =
     QStringLiteral("pub  1024/0A1B2C3D 2026/01/01 Start Test <start@example.net>\n");
 
+// Counts how often a file is replaced: each time its name comes to stand for new contents in
+// its folder, by a rename onto it or by its creation.
+class ReplaceCounter {
+  public:
+    explicit ReplaceCounter(const QString& filePath)
+        : m_name(QFile::encodeName(QFileInfo(filePath).fileName())),
+          m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0) {
+            inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(filePath).path()).constData(),
+                              IN_MOVED_TO | IN_CREATE);
+        }
+    }
+    ~ReplaceCounter() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ReplaceCounter(const ReplaceCounter&) = delete;
+    ReplaceCounter& operator=(const ReplaceCounter&) = delete;
+
+    // The replaces so far; -1 when the folder cannot be watched.
+    int count() {
+        if (m_fd < 0) {
+            return -1;
+        }
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got = 0; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                inotify_event event{};
+                std::memcpy(&event, buffer + at, sizeof event);
+                const char* name = buffer + at + sizeof event;
+                if (event.len > 0 && m_name == name) {
+                    ++m_count;
+                }
+                at += ssize_t(sizeof event) + ssize_t(event.len);
+            }
+        }
+        return m_count;
+    }
+
+  private:
+    QByteArray m_name;
+    int m_fd;
+    int m_count = 0;
+};
+
 }  // namespace
 
 class TestStartup : public QObject {
@@ -108,6 +158,7 @@ class TestStartup : public QObject {
     void abandonAfterStartupDoesNothing();
     void emptyEmailerForcesOnlyTransferOptions();
     void defaultsAreWrittenBack();
+    void defaultsAreStoredInOneReplace();
     void loadErrorNamesTheStage_data();
     void loadErrorNamesTheStage();
     void windowPlacement_data();
@@ -127,6 +178,8 @@ class TestStartup : public QObject {
     }
     void writeSettings(const QByteArray& ini) { writeFile(m_state->SettingsFilePath, ini); }
     bool run(double splashSeconds = 0);
+    // The replaces of the settings file in a run that starts from these settings.
+    int replacesInARunFrom(const QByteArray& ini);
     // The start-up of the current run(), for a dialog that abandons it.
     Startup* m_startup = nullptr;
     bool m_lastRunAbandoned = false;
@@ -372,6 +425,42 @@ void TestStartup::defaultsAreWrittenBack() {
     QVERIFY(run());
     QCOMPARE(setting("Options", "ServerDelay"), QStringLiteral("2"));
     QCOMPARE(m_state->ServerDelay, 2.0);
+}
+
+int TestStartup::replacesInARunFrom(const QByteArray& ini) {
+    writeSettings(ini);
+    ReplaceCounter counter(m_state->SettingsFilePath);
+    if (!run()) {
+        return -2;
+    }
+    return counter.count();
+}
+
+// However many defaults start-up writes back, and however large the file, it is replaced once;
+// a file that needs none is not replaced at all.
+void TestStartup::defaultsAreStoredInOneReplace() {
+    const QByteArray sparse = "[PGP Info]\nKeyID=Start Test\n[Mailer Info]\nEmailer=Compose\n";
+    QCOMPARE(replacesInARunFrom(sparse), 1);
+    const QByteArray complete = readFile(m_state->SettingsFilePath);
+    QVERIFY(complete.contains("URLEnd=~\n"));
+    QVERIFY(complete.count('\n') > sparse.count('\n') + 10);  // many defaults, one replace
+
+    QCOMPARE(replacesInARunFrom(complete), 0);
+    QCOMPARE(replacesInARunFrom(QByteArray(complete).replace("URLEnd=~\n", "")), 1);
+    QCOMPARE(readFile(m_state->SettingsFilePath), complete);
+
+    // Other programs' sections of many megabytes come first and stay as they were.
+    QByteArray others;
+    for (int section = 0; others.size() < 8 * 1024 * 1024; ++section) {
+        others += "[Other " + QByteArray::number(section) + "]\n";
+        for (int key = 0; key < 40; ++key) {
+            others += "Key" + QByteArray::number(key) + "=a value of some length\n";
+        }
+    }
+    QCOMPARE(replacesInARunFrom(others + sparse), 1);
+    const QByteArray large = readFile(m_state->SettingsFilePath);
+    QVERIFY(large.startsWith(others));
+    QCOMPARE(large.mid(others.size()), complete);
 }
 
 void TestStartup::loadErrorNamesTheStage_data() {
