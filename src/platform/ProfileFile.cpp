@@ -7,6 +7,7 @@
 #include <QList>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -19,18 +20,31 @@ namespace nimbrel {
 
 namespace {
 
+// A line is a view: of the bytes read from the file, or of a line the writer made. A file of
+// many megabytes is then read without a copy of each line, and a profile is copied without
+// copying its text.
 struct Line {
-    QByteArray text;  // without its line end
-    QByteArray end;   // "\r\n", "\n" or "" for a last line without a break
+    QByteArrayView text;  // without its line end
+    QByteArrayView end;   // "\r\n", "\n" or "" for a last line without a break
 };
+
+const QByteArrayView Crlf = "\r\n";
+const QByteArrayView Lf = "\n";
+const QByteArrayView Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct Profile {
+    QByteArray data;         // the file as read
+    QList<QByteArray> made;  // the lines the writer made; copies of a profile share them
     QList<Line> lines;
-    QByteArray lineEnd = "\r\n";  // for lines the writer adds
-    QByteArray byteOrderMark;     // a UTF-8 mark in front of the first line, written back
-};
+    QByteArrayView lineEnd = Crlf;  // for lines the writer adds
+    QByteArrayView byteOrderMark;   // a UTF-8 mark in front of the first line, written back
 
-const QByteArray Utf8ByteOrderMark = "\xEF\xBB\xBF";
+    // A view of text that lives as long as the profile and its copies.
+    QByteArrayView keep(const QByteArray& text) {
+        made.append(text);
+        return made.constLast();
+    }
+};
 
 // Reads the file; nullopt when it exists but cannot be read. A missing file reads as empty.
 std::optional<Profile> readProfile(const QString& filePath) {
@@ -42,10 +56,11 @@ std::optional<Profile> readProfile(const QString& filePath) {
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QByteArray data = file.readAll();
+    profile.data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
+    const QByteArrayView data = profile.data;
     bool sawLineEnd = false;
     qsizetype start = 0;
     // Editors that save UTF-8 with a mark would otherwise hide the first section's name.
@@ -57,12 +72,12 @@ std::optional<Profile> readProfile(const QString& filePath) {
         const qsizetype lf = data.indexOf('\n', start);
         Line line;
         if (lf < 0) {
-            line.text = data.mid(start);
+            line.text = data.sliced(start);
             start = data.size();
         } else {
             const bool crlf = lf > start && data.at(lf - 1) == '\r';
-            line.text = data.mid(start, lf - start - (crlf ? 1 : 0));
-            line.end = crlf ? QByteArray("\r\n") : QByteArray("\n");
+            line.text = data.sliced(start, lf - start - (crlf ? 1 : 0));
+            line.end = crlf ? Crlf : Lf;
             if (!sawLineEnd) {
                 profile.lineEnd = line.end;
                 sawLineEnd = true;
@@ -75,7 +90,7 @@ std::optional<Profile> readProfile(const QString& filePath) {
 }
 
 // The section name of a "[name]" line, or nullopt for any other line.
-std::optional<QString> sectionName(const QByteArray& line) {
+std::optional<QString> sectionName(QByteArrayView line) {
     qsizetype first = 0;
     while (first < line.size() && std::isspace(static_cast<unsigned char>(line.at(first)))) {
         ++first;
@@ -83,18 +98,18 @@ std::optional<QString> sectionName(const QByteArray& line) {
     if (first == line.size() || line.at(first) != '[') {
         return std::nullopt;  // most lines: told apart without a copy
     }
-    const QByteArray t = line.trimmed();
+    const QByteArrayView t = line.trimmed();
     const qsizetype close = t.indexOf(']');
-    return QString::fromLocal8Bit(close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    return QString::fromLocal8Bit(close < 0 ? t.sliced(1) : t.sliced(1, close - 1)).trimmed();
 }
 
 // The key name of an entry line ("name=value"), or nullopt for a line without "=".
-std::optional<QString> keyName(const QByteArray& line) {
+std::optional<QString> keyName(QByteArrayView line) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) {
         return std::nullopt;
     }
-    return QString::fromLocal8Bit(line.left(eq)).trimmed();
+    return QString::fromLocal8Bit(line.first(eq)).trimmed();
 }
 
 // Where each section starts, by its name folded to one case: its first "[section]" line. The
@@ -146,11 +161,11 @@ QByteArray singleLine(const QString& value) {
 
 // A value as the profile functions return it: trimmed, and without one pair of matching quotes
 // around it (a value that must keep its blanks at either end is written so).
-QString valueOf(const QByteArray& stored) {
-    QByteArray value = stored.trimmed();
+QString valueOf(QByteArrayView stored) {
+    QByteArrayView value = stored.trimmed();
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
-        value = value.mid(1, value.size() - 2);
+        value = value.sliced(1, value.size() - 2);
     }
     return QString::fromLocal8Bit(value);
 }
@@ -161,7 +176,7 @@ void insertLine(Profile& profile, ProfileIndex& index, qsizetype at, const QByte
     if (at > 0 && profile.lines[at - 1].end.isEmpty()) {
         profile.lines[at - 1].end = profile.lineEnd;
     }
-    profile.lines.insert(at, Line{text, profile.lineEnd});
+    profile.lines.insert(at, Line{profile.keep(text), profile.lineEnd});
     for (qsizetype& start : index) {
         if (start >= at) {
             ++start;
@@ -207,12 +222,18 @@ QByteArray fileBytesOf(const Profile& profile) {
     for (const Line& line : lines) {
         size += line.text.size() + line.end.size();
     }
-    QByteArray data;
-    data.reserve(size);
-    data += profile.byteOrderMark;
+    QByteArray data(size, Qt::Uninitialized);
+    char* to = data.data();
+    const auto put = [&to](QByteArrayView bytes) {
+        if (!bytes.isEmpty()) {
+            std::memcpy(to, bytes.data(), size_t(bytes.size()));
+            to += bytes.size();
+        }
+    };
+    put(profile.byteOrderMark);
     for (const Line& line : lines) {
-        data += line.text;
-        data += line.end;
+        put(line.text);
+        put(line.end);
     }
     return data;
 }
@@ -241,7 +262,7 @@ bool store(Profile& profile, ProfileIndex& index, const QString& section, const 
         if (lines.at(at).text == entry) {
             return false;
         }
-        lines[at].text = entry;
+        lines[at].text = profile.keep(entry);
         return true;
     }
     qsizetype lastContent = start;
@@ -290,8 +311,8 @@ QString CachedProfileFile::readString(const QString& section, const QString& key
     if (const Loaded* loaded = current()) {
         if (const qsizetype at = findKey(loaded->profile->lines, loaded->index, section, key);
             at >= 0) {
-            const QByteArray& line = loaded->profile->lines.at(at).text;
-            value = valueOf(line.mid(line.indexOf('=') + 1));
+            const QByteArrayView line = loaded->profile->lines.at(at).text;
+            value = valueOf(line.sliced(line.indexOf('=') + 1));
         }
     }
     return value.left(std::max(0, bufferSize - 1));
