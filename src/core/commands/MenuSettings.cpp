@@ -165,6 +165,8 @@ void MenuSettings::SaveMenuSettings() {
     const auto saveFlag = [this](QLatin1String section, QLatin1String key) {
         m_settings.WriteFlag(section, key, m_message.isChecked(menuItemOf(section, key)));
     };
+    // Some thirty keys: the file is replaced once for all of them.
+    m_settings.HoldWrites();
     m_settings.WriteSetting(Sec::RemailerInfo, QStringLiteral("Remailer"),
                             m_message.selectorText());
     m_settings.WriteSetting(Sec::RemailerInfo, QStringLiteral("CutMarks"), m_state.Cutmarks);
@@ -178,12 +180,14 @@ void MenuSettings::SaveMenuSettings() {
     for (const QLatin1String key : SavedPgpFlags) {
         saveFlag(Sec::PgpInfo, key);
     }
+    m_settings.CommitWrites();
 }
 
 void MenuSettings::SaveWindowPlacement(const WindowGeometry& window) {
     if (window.windowState() != WindowGeometry::State::Normal) {
         return;
     }
+    m_settings.HoldWrites();
     m_settings.WriteSetting(Sec::Window, QStringLiteral("Top"), QString::number(window.topTwips()));
     m_settings.WriteSetting(Sec::Window, QStringLiteral("Left"),
                             QString::number(window.leftTwips()));
@@ -191,6 +195,7 @@ void MenuSettings::SaveWindowPlacement(const WindowGeometry& window) {
                             QString::number(window.widthTwips()));
     m_settings.WriteSetting(Sec::Window, QStringLiteral("Height"),
                             QString::number(window.heightTwips()));
+    m_settings.CommitWrites();
 }
 
 }  // namespace nimbrel
