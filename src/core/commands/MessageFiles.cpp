@@ -96,8 +96,10 @@ void MessageFiles::ExportMessage() {
         return;
     }
     // Written beside the old file and renamed over it, so a failed write keeps the old file.
-    // Saying so matters: the user may rely on the copy and clear the message next.
-    const QString reason = replaceFile(*chosen, (m_message.bodyText() + CRLF).toUtf8());
+    // Saying so matters: the user may rely on the copy and clear the message next. The text
+    // may be the unencrypted letter, so only its owner may read the copy.
+    const QString reason =
+        replaceFile(*chosen, (m_message.bodyText() + CRLF).toUtf8(), FileAccess::OwnerOnly);
     if (!reason.isEmpty()) {
         reportFailure(m_prompts, reason, QStringLiteral("export"),
                       QStringLiteral("The message was not saved."), PromptIcon::Stop);

@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/SmallDisk.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,6 +187,28 @@ class TestMessageFiles : public QObject {
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("new\r\n"));
+    }
+
+    // The exported text is personal, like every other file the program writes: owner only,
+    // whatever the umask allows and whatever mode a replaced file had.
+    void exportIsOwnerOnly() {
+        const mode_t before = ::umask(022);
+        const QString fresh = m_dir.filePath(QStringLiteral("fresh.txt"));
+        const QString shared = writeFile(QStringLiteral("shared.txt"), QByteArray("old"));
+        QVERIFY(QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        m_message->setBodyText(QStringLiteral("private"));
+        for (const QString& path : {fresh, shared}) {
+            m_prompts->fileAnswers.enqueue(path);
+            m_files->ExportMessage();
+        }
+        ::umask(before);
+        for (const QString& path : {fresh, shared}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        }
+        QCOMPARE(m_prompts->messageTexts(), QStringList());
     }
 
     void clipboardCommands() {
