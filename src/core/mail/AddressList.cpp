@@ -1,5 +1,7 @@
 #include "core/mail/AddressList.h"
 
+#include "core/text/ControlCharacters.h"
+
 namespace nimbrel {
 
 namespace {
@@ -14,8 +16,7 @@ struct Token {
 };
 
 bool isBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
-           c == QLatin1Char('\n');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
 bool endsWord(QChar c) {
@@ -28,6 +29,14 @@ class Reader {
     explicit Reader(const QString& row) : m_row(row) {}
 
     AddressList read() {
+        // No part of the row may carry one into an envelope or a header line: the server
+        // would cut the address there, or read the rest as another line.
+        if (const qsizetype at = firstControlCharacter(m_row); at >= 0) {
+            m_result.error = QLatin1String("it holds the control character ") +
+                             characterCode(m_row.at(at)) +
+                             QLatin1String(", which no address or name may hold");
+            return m_result;
+        }
         QList<Token> segment;
         while (m_error.isEmpty()) {
             skipBlanks();

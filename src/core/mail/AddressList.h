@@ -24,7 +24,8 @@ struct AddressList {
 // commas, each a bare address or a display name (words or a quoted name, which may hold blanks
 // and commas) followed by an address in angle brackets; comments in parentheses are skipped.
 // Bare addresses may also be separated by blanks alone, as in "a@x.org b@x.org". Empty pieces
-// between commas are skipped.
+// between commas are skipped. A row holding a control character other than the tab (which
+// counts as a blank) is no address list.
 AddressList ParseAddressList(const QString& row);
 
 }  // namespace nimbrel

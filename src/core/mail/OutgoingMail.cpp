@@ -4,6 +4,9 @@
 #include "core/mail/MimeText.h"
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
+#include "core/text/ControlCharacters.h"
+
+#include <optional>
 
 namespace nimbrel {
 
@@ -11,18 +14,23 @@ namespace {
 
 const QString NotSent = QStringLiteral("  Mail not sent.");
 
-bool holdsLineBreak(const QString& text) {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}
-
 // A line break in a header value would end the line there and let the rest of the text be
-// read as further header lines or SMTP commands.
-MailProblem lineBreakProblem(const QString& where) {
-    return {QLatin1String("The ") + where +
-                QLatin1String(" holds a line break, which no mail header or command may "
-                              "contain.  Remove it and send again.") +
-                NotSent,
-            QStringLiteral("Mail not sent")};
+// read as further header lines or SMTP commands; a NUL or another control character cuts an
+// address short at one server and not at the next, or hides text from the reader.
+std::optional<MailProblem> controlCharacterProblem(const QString& where, const QString& text) {
+    const qsizetype at = firstControlCharacter(text);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const QChar c = text.at(at);
+    const QString what = c == QLatin1Char('\r') || c == QLatin1Char('\n')
+                             ? QStringLiteral("a line break")
+                             : QLatin1String("the control character ") + characterCode(c);
+    return MailProblem{QLatin1String("The ") + where + QLatin1String(" holds ") + what +
+                           QLatin1String(", which no mail header or command may contain.  "
+                                         "Remove it and send again.") +
+                           NotSent,
+                       QStringLiteral("Mail not sent")};
 }
 
 bool isPlainAddress(const QString& address) {
@@ -43,8 +51,9 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
     mail.header.emailAddress = state.EmailAddress;
     mail.header.realName = state.RealName;
     mail.header.subject = FindHeaderField(message, HeaderKind::Subject);
-    if (holdsLineBreak(mail.sender)) {
-        return lineBreakProblem(QStringLiteral("e-mail address in the Options"));
+    if (auto problem =
+            controlCharacterProblem(QStringLiteral("e-mail address in the Options"), mail.sender)) {
+        return *problem;
     }
     if (!isPlainAddress(mail.sender)) {
         return MailProblem{QLatin1String("The e-mail address in the Options, \"") + mail.sender +
@@ -53,11 +62,13 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
                                NotSent,
                            QStringLiteral("Address error")};
     }
-    if (holdsLineBreak(mail.header.realName)) {
-        return lineBreakProblem(QStringLiteral("real name in the Options"));
+    if (auto problem = controlCharacterProblem(QStringLiteral("real name in the Options"),
+                                               mail.header.realName)) {
+        return *problem;
     }
-    if (holdsLineBreak(mail.header.subject)) {
-        return lineBreakProblem(QStringLiteral("Subject: row"));
+    if (auto problem =
+            controlCharacterProblem(QStringLiteral("Subject: row"), mail.header.subject)) {
+        return *problem;
     }
 
     struct Row {
@@ -68,8 +79,8 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
          {Row{HeaderKind::To, "To:"}, Row{HeaderKind::Cc, "Cc:"}, Row{HeaderKind::Bcc, "Bcc:"}}) {
         const QString text = FindHeaderField(message, row.kind);
         const QString rowName = QLatin1String(row.name) + QLatin1String(" row");
-        if (holdsLineBreak(text)) {
-            return lineBreakProblem(rowName);
+        if (auto problem = controlCharacterProblem(rowName, text)) {
+            return *problem;
         }
         AddressList list = ParseAddressList(text);
         if (!list.error.isEmpty()) {

@@ -63,6 +63,21 @@ void TestMailFormats::addressLists_data() {
                                           "after it"_s;
     QTest::newRow("unclosed comment")
         << u"a@x (oops"_s << QStringList() << QStringList() << u"a parenthesis is not closed"_s;
+    // A tab is a blank; any other control character, wherever it stands, refuses the row.
+    QTest::newRow("tab between bare addresses")
+        << u"a@x\tb@y"_s << QStringList{u"a@x"_s, u"b@y"_s} << QStringList{{}, {}} << QString();
+    const QString refused =
+        u"it holds the control character %1, which no address or name may "
+        u"hold"_s;
+    QTest::newRow("NUL inside an address")
+        << u"to@x.example"_s + QChar(u'\0') + u"evil@y.example"_s << QStringList() << QStringList()
+        << refused.arg(u"U+0000"_s);
+    QTest::newRow("CR between addresses")
+        << u"a@x\rb@y"_s << QStringList() << QStringList() << refused.arg(u"U+000D"_s);
+    QTest::newRow("LF in a quoted name")
+        << u"\"A\nB\" <a@x>"_s << QStringList() << QStringList() << refused.arg(u"U+000A"_s);
+    QTest::newRow("DEL in brackets")
+        << u"<a@x\x7f>"_s << QStringList() << QStringList() << refused.arg(u"U+007F"_s);
 }
 
 void TestMailFormats::addressLists() {

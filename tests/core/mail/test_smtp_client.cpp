@@ -65,8 +65,8 @@ class TestSmtpClient : public QObject {
     void normalDialogueByteForByte();
     void dialogueKeepsInStep_data();
     void dialogueKeepsInStep();
-    void lineBreaksNeverReachTheServer_data();
-    void lineBreaksNeverReachTheServer();
+    void controlCharactersNeverReachTheServer_data();
+    void controlCharactersNeverReachTheServer();
     void nonAsciiGoesAsMime_data();
     void nonAsciiGoesAsMime();
     void hostileReplies_data();
@@ -190,34 +190,56 @@ void TestSmtpClient::dialogueKeepsInStep() {
     QVERIFY(d.server.messages.isEmpty());
 }
 
-// Whatever a field, a setting or a pasted text holds, no line break of it goes out: the
-// message is refused before a connection is made.
-void TestSmtpClient::lineBreaksNeverReachTheServer_data() {
+// Whatever a field, a setting or a pasted text holds, no line break or other control
+// character of it goes out: the message is refused before a connection is made, and the box
+// names the field.
+void TestSmtpClient::controlCharactersNeverReachTheServer_data() {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("said");
 
-    QTest::newRow("Subject") << u"subject"_s << u"Subject: row"_s;
-    QTest::newRow("To") << u"to"_s << u"To: row"_s;
-    QTest::newRow("Cc") << u"cc"_s << u"Cc: row"_s;
-    QTest::newRow("Bcc") << u"bcc"_s << u"Bcc: row"_s;
-    QTest::newRow("e-mail address") << u"email"_s << u"e-mail address in the Options"_s;
-    QTest::newRow("real name") << u"realName"_s << u"real name in the Options"_s;
-}
-
-void TestSmtpClient::lineBreaksNeverReachTheServer() {
-    QFETCH(QString, field);
-    QFETCH(QString, where);
-    SmtpTestDialogue d;
     const QString smuggled =
         u"Lunch\r\n\r\nsee you\r\n.\r\nMAIL FROM:<forged@example.org>\r\n"
         "RCPT TO:<third-party@example.org>\r\nDATA\r\n"_s;
+    const QString lineBreak = u"The %1 holds a line break"_s;
+    const auto control = [](const char* code) {
+        return u"The %1 holds the control character U+"_s + QLatin1String(code) + u',';
+    };
+    QTest::newRow("Subject") << u"Subject: row"_s << smuggled << lineBreak;
+    QTest::newRow("To") << u"To: row"_s << smuggled << lineBreak;
+    QTest::newRow("Cc") << u"Cc: row"_s << smuggled << lineBreak;
+    QTest::newRow("Bcc") << u"Bcc: row"_s << u"x@example.net\nRCPT TO:<y@z>"_s << lineBreak;
+    QTest::newRow("e-mail address")
+        << u"e-mail address in the Options"_s << u"me@example.org>\rRCPT TO:<y@z"_s << lineBreak;
+    QTest::newRow("real name") << u"real name in the Options"_s << smuggled << lineBreak;
+
+    const QChar nul(u'\0');
+    QTest::newRow("NUL in To") << u"To: row"_s << u"to@x.example"_s + nul + u"evil@y.example"_s
+                               << control("0000");
+    QTest::newRow("NUL in a quoted Cc name")
+        << u"Cc: row"_s << u"\"A"_s + nul + u"B\" <cc@x.example>"_s << control("0000");
+    QTest::newRow("NUL in e-mail address")
+        << u"e-mail address in the Options"_s << u"demo@x.example"_s + nul + u"evil"_s
+        << control("0000");
+    QTest::newRow("DEL in real name")
+        << u"real name in the Options"_s << u"Demo\x7f"_s << control("007F");
+    QTest::newRow("ESC in Subject") << u"Subject: row"_s << u"\x1b[2Jhi"_s << control("001B");
+    QTest::newRow("vertical tab in Bcc")
+        << u"Bcc: row"_s << u"a@x.example\vb@x.example"_s << control("000B");
+}
+
+void TestSmtpClient::controlCharactersNeverReachTheServer() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, said);
+    SmtpTestDialogue d;
     const QHash<QString, std::function<void()>> put = {
-        {u"subject"_s, [&] { d.message.setHeaderText(2, smuggled); }},
-        {u"to"_s, [&] { d.message.setHeaderText(1, smuggled); }},
-        {u"cc"_s, [&] { d.message.setHeaderText(3, smuggled); }},
-        {u"bcc"_s, [&] { d.message.setHeaderText(4, u"x@example.net\nRCPT TO:<y@z>"_s); }},
-        {u"email"_s, [&] { d.state.EmailAddress = u"me@example.org>\rRCPT TO:<y@z"_s; }},
-        {u"realName"_s, [&] { d.state.RealName = smuggled; }},
+        {u"Subject: row"_s, [&] { d.message.setHeaderText(2, value); }},
+        {u"To: row"_s, [&] { d.message.setHeaderText(1, value); }},
+        {u"Cc: row"_s, [&] { d.message.setHeaderText(3, value); }},
+        {u"Bcc: row"_s, [&] { d.message.setHeaderText(4, value); }},
+        {u"e-mail address in the Options"_s, [&] { d.state.EmailAddress = value; }},
+        {u"real name in the Options"_s, [&] { d.state.RealName = value; }},
     };
     put.value(field)();
     d.send();
@@ -225,9 +247,9 @@ void TestSmtpClient::lineBreaksNeverReachTheServer() {
     QCOMPARE(d.server.connections, 0);
     QCOMPARE(d.prompts.records.size(), 1);
     QCOMPARE(d.prompts.records.first().title, u"Mail not sent"_s);
-    QVERIFY2(
-        d.prompts.records.first().text.startsWith(u"The "_s + where + u" holds a line break"_s),
-        qPrintable(d.prompts.records.first().text));
+    const QString text = d.prompts.records.first().text;
+    QVERIFY2(text.startsWith(said.arg(field)), qPrintable(text));
+    QVERIFY2(text.endsWith(u"Remove it and send again.  Mail not sent."_s), qPrintable(text));
     QVERIFY(!d.message.statusHistory.contains(SentText));
     QVERIFY(!d.client->isBusy());
 }
