@@ -8,12 +8,40 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace nimbrel {
 
 namespace {
 
-QString phrase(const QString& text) {
-    return isAscii(text) ? text : EncodedWords(text);
+// The characters a display name may hold unquoted: letters, digits, blanks and the few
+// symbols that are neither address syntax nor a quote.
+bool isAtomText(QChar c) {
+    static const QString symbols = QStringLiteral("!#$%&'*+-/=?^_`{|}~ ");
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || symbols.contains(c);
+}
+
+// The real name as the display name of the From: line. A name with a comma, an angle bracket,
+// a quote or a period is put in quotes (with quotes and backslashes escaped), so that it reads
+// as one name and never as a second address; a name that is not ASCII goes as encoded words,
+// which hold no such character at all.
+QString displayName(const QString& name) {
+    if (!isAscii(name)) {
+        return EncodedWords(name);
+    }
+    if (std::all_of(name.begin(), name.end(), isAtomText)) {
+        return name;
+    }
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+        }
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
 }
 
 // Rows of bare addresses keep the form they always had; rows with display names are
@@ -81,7 +109,7 @@ QString SmtpHeaderBlock(const HeaderBlockFields& fields, const QDateTime& now) {
     QString block = QLatin1String("X-Mailer: ") + MailerName() + CRLF;
     block += QLatin1String("Date: ") + SmtpDateText(now) + CRLF;
     block += QLatin1String("Reply-To: <") + fields.emailAddress + QLatin1Char('>') + CRLF;
-    block += QLatin1String("From: ") + phrase(fields.realName) + QLatin1String(" <") +
+    block += QLatin1String("From: ") + displayName(fields.realName) + QLatin1String(" <") +
              fields.emailAddress + QLatin1Char('>') + CRLF;
     block += subjectLine(fields.subject) + CRLF;
     block += FoldedAtCommas(QLatin1String("To: ") + addressValue(fields.to)) + CRLF;

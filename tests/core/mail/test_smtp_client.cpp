@@ -368,6 +368,21 @@ void TestSmtpClient::headerBlockOnTheWire_data() {
                "Subject: Greetings\r\n"
                "To: you@example.net\r\n"
                "Cc: c@example.net, d@example.net\r\n\r\n");
+    // A real name is one display name, whatever it holds: never a second address.
+    QTest::newRow("name with an address and a quote: quoted")
+        << "Demo <evil@x.example>, \"x"
+        << ""
+        << QByteArray(
+               "From: \"Demo <evil@x.example>, \\\"x\" <me@example.org>\r\n"
+               "Subject: Greetings\r\n"
+               "To: you@example.net\r\n\r\n\r\n");
+    QTest::newRow("initial and backslash: quoted")
+        << "J. Doe \\ Co"
+        << ""
+        << QByteArray(
+               "From: \"J. Doe \\\\ Co\" <me@example.org>\r\n"
+               "Subject: Greetings\r\n"
+               "To: you@example.net\r\n\r\n\r\n");
     QTest::newRow("empty real name: two blanks") << ""
                                                  << ""
                                                  << QByteArray(
