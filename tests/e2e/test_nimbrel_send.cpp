@@ -12,6 +12,7 @@
 #include "tests/support/GnupgHome.h"
 #include "tests/support/MainWindowTestParts.h"
 #include "tests/support/MemoryClipboard.h"
+#include "tests/support/MixTestRemailer.h"
 #include "tests/support/PgpFixture.h"
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
@@ -138,6 +139,7 @@ class TestNimbrelSend : public QObject {
     void sendsOverSmtp();
     void refusedRecipientFails();
     void encryptedChainOpensAtEachHop();
+    void mixmasterCopiesOpenAtEachHop();
 };
 
 void TestNimbrelSend::sameBytesAsTheWindow() {
@@ -182,8 +184,17 @@ void TestNimbrelSend::failures_data() {
     QTest::newRow("chain for anon-send")
         << QStringList{u"--type"_s, u"anon-send"_s, u"--chain"_s, u"a@b.example"_s}
         << u"A chain needs the Cypherpunk type"_s << 1;
-    QTest::newRow("unknown type") << QStringList{u"--type"_s, u"mixmaster"_s}
-                                  << u"Unknown remailer type \"mixmaster\""_s << 2;
+    QTest::newRow("unknown type") << QStringList{u"--type"_s, u"type3"_s}
+                                  << u"Unknown remailer type \"type3\""_s << 2;
+    QTest::newRow("copies without mixmaster")
+        << QStringList{u"--copies"_s, u"2"_s} << u"--copies takes 1 to 10"_s << 2;
+    QTest::newRow("type I command for mixmaster")
+        << QStringList{u"--type"_s, u"mixmaster"_s, u"--latent"_s, u"+1:00"_s}
+        << u"--latent is not for --type mixmaster"_s << 2;
+    QTest::newRow("mixmaster without keys")
+        << QStringList{u"--type"_s,  u"mixmaster"_s, u"--to"_s,    u"r@x.example"_s,
+                       u"--chain"_s, u"random"_s,    u"--stdout"_s}
+        << u"pubring.mix is not in the program directory"_s << 1;
     QTest::newRow("x-anon without password")
         << QStringList{u"--type"_s, u"x-anon"_s,      u"--remailer"_s, u"anon@hotel.example.org"_s,
                        u"--to"_s,   u"r@x.example"_s, u"--stdout"_s}
@@ -374,6 +385,68 @@ void TestNimbrelSend::encryptedChainOpensAtEachHop() {
           u"Expected total delay: 2:17:51 (latencies 1:17:51, latent times 1:00:00)."_s}) {
         QVERIFY2(run.errors.contains(line + u'\n'), qPrintable(line + u"\n---\n"_s + run.errors));
     }
+}
+
+void TestNimbrelSend::mixmasterCopiesOpenAtEachHop() {
+    Home home;
+    std::vector<std::unique_ptr<MixTestRemailer>> remailers;
+    QByteArray pubring;
+    QByteArray table =
+        " Last Updated - 1/3/2027\r\nname  address  history latency uptime\r\n--\r\n";
+    for (const char* name : {"ma", "mb", "mc", "md"}) {
+        remailers.push_back(std::make_unique<MixTestRemailer>(QLatin1String(name)));
+        pubring += remailers.back()->pubringEntry();
+        table += (remailers.back()->name().leftJustified(9) +
+                  remailers.back()->address().leftJustified(34) + u"++++++++++++  0:10:00 99.90%"_s)
+                     .toLatin1() +
+                 "\r\n";
+    }
+    home.write(u"pubring.mix"_s, pubring);
+    home.write(u"mlist.txt"_s, table);
+    const SendRun run =
+        home.send({u"--type"_s, u"mixmaster"_s, u"--to"_s, u"reader@final.example"_s,
+                   u"--subject"_s, u"North gate"_s, u"--chain"_s, u"random,md"_s, u"--copies"_s,
+                   u"2"_s, u"--preview"_s, u"--stdout"_s});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(u"Copy 2 of 2, 1 packet(s) of 20480 bytes each:"_s),
+             qPrintable(run.errors));
+
+    QStringList firstHops;
+    QByteArray finalPacketId;
+    qsizetype at = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        QVERIFY(run.output.mid(at).startsWith("To: "));
+        const qsizetype headerEnd = run.output.indexOf("\r\n\r\n", at);
+        const QString firstHop = QString::fromLatin1(run.output.mid(at + 4, headerEnd - at - 4));
+        const qsizetype end = run.output.indexOf("-----END REMAILER MESSAGE-----\r\n", at) + 32;
+        QString error;
+        QByteArray packet =
+            mixPacketFromWire(run.output.mid(headerEnd + 4, end - headerEnd - 4), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        at = end;
+        firstHops << firstHop;
+        const auto hop = [&remailers](const QString& address) {
+            for (const auto& remailer : remailers) {
+                if (remailer->address() == address) {
+                    return remailer.get();
+                }
+            }
+            return static_cast<MixTestRemailer*>(nullptr);
+        };
+        QVERIFY(hop(firstHop) && firstHop != u"md@mix.test"_s);
+        const MixHopView first = hop(firstHop)->open(packet);
+        QCOMPARE(first.nextAddress, u"md@mix.test"_s);
+        const MixHopView last = hop(u"md@mix.test"_s)->open(first.next);
+        QCOMPARE(last.error, QString());
+        QCOMPARE(last.chunk.left(81),
+                 QByteArray("\x01reader@final.example").leftJustified(81, '\0'));
+        QVERIFY(last.chunk.contains(QByteArray("Subject: North gate").leftJustified(80, '\0')));
+        QVERIFY(last.chunk.endsWith(Body));
+        QVERIFY(finalPacketId.isEmpty() || finalPacketId == last.packetId);
+        finalPacketId = last.packetId;
+    }
+    QCOMPARE(at, run.output.size());
+    QVERIFY(firstHops.first() != firstHops.last());
 }
 
 QTEST_MAIN(TestNimbrelSend)

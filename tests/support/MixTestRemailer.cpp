@@ -169,6 +169,14 @@ MixHopView MixTestRemailer::open(const QByteArray& packet) const {
     return view;
 }
 
+const std::deque<MixTestRemailer>& sharedMixTestRemailers(std::size_t count) {
+    static std::deque<MixTestRemailer> made;
+    while (made.size() < count) {
+        made.emplace_back(QStringLiteral("mix%1").arg(made.size()));
+    }
+    return made;
+}
+
 QByteArray mixPacketFromWire(const QByteArray& wire, QString& error) {
     const QList<QByteArray> lines = wire.split('\n');
     qsizetype begin = -1;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 struct evp_pkey_st;
@@ -52,6 +53,10 @@ class MixTestRemailer {
     QByteArray m_keyPacket;
     QString m_keyId;
 };
+
+// Remailers mix0, mix1, ... made once per test program (key generation is the slow part), at
+// least count of them.
+const std::deque<MixTestRemailer>& sharedMixTestRemailers(std::size_t count);
 
 // The packet in a transport mail body; empty with error set when its length or digest is wrong.
 QByteArray mixPacketFromWire(const QByteArray& wire, QString& error);

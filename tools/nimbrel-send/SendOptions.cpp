@@ -43,12 +43,14 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
     option("home", "Keep the settings and data files in DIR.", "DIR");
     option("to", "The final recipient (or a mail-to-news gateway).", "ADDRESS");
     option("subject", "The Subject: line.", "TEXT");
-    option("type", "cypherpunk, anon-send or x-anon.", "TYPE");
+    option("type", "cypherpunk, anon-send, x-anon or mixmaster.", "TYPE");
     option("remailer", "Send through this one remailer.", "ADDRESS");
     option("chain",
            "Send through these remailers, first hop first; \"random\" for a hop chosen "
            "among the reliable ones.",
            "ADDRESS,...");
+    option("copies",
+           "mixmaster: send N copies, each through another first hop to the same last hop.", "N");
     option("latent", "Latent-Time: for each hop.", "TIME");
     option("cutmarks", "Cutmarks: for the first hop.", "TEXT");
     option("replace-subject", "The subject the last hop puts on the message.", "TEXT");
@@ -83,13 +85,34 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
     options.to = parser.value(QStringLiteral("to"));
     options.subject = given(parser, QStringLiteral("subject"));
     if (const std::optional<QString> type = given(parser, QStringLiteral("type"))) {
+        options.mixmaster = *type == QLatin1String("mixmaster");
         options.remailerType = remailerTypeNamed(*type);
-        if (!options.remailerType) {
+        if (!options.remailerType && !options.mixmaster) {
             error = QStringLiteral(
-                        "Unknown remailer type \"%1\": use cypherpunk, anon-send or "
-                        "x-anon.")
+                        "Unknown remailer type \"%1\": use cypherpunk, anon-send, x-anon or "
+                        "mixmaster.")
                         .arg(*type);
             return std::nullopt;
+        }
+    }
+    if (const std::optional<QString> copies = given(parser, QStringLiteral("copies"))) {
+        bool number = false;
+        options.copies = copies->toInt(&number);
+        if (!number || options.copies < 1 || options.copies > 10 || !options.mixmaster) {
+            error = QStringLiteral("--copies takes 1 to 10, with --type mixmaster.");
+            return std::nullopt;
+        }
+    }
+    if (options.mixmaster) {
+        for (const char* typeOne : {"latent", "cutmarks", "replace-subject", "encrypt",
+                                    "no-encrypt", "post", "password-file"}) {
+            if (parser.isSet(QLatin1String(typeOne))) {
+                error = QStringLiteral(
+                            "--%1 is not for --type mixmaster: a Mixmaster packet "
+                            "carries no Type I commands.")
+                            .arg(QLatin1String(typeOne));
+                return std::nullopt;
+            }
         }
     }
     options.remailer = parser.value(QStringLiteral("remailer"));

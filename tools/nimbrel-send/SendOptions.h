@@ -14,6 +14,8 @@ struct SendOptions {
     QString to;
     std::optional<QString> subject;
     std::optional<int> remailerType;  // CypherpunkType, AnonSendType or XAnonType
+    bool mixmaster = false;           // Type II packets instead of a Type I remailer type
+    int copies = 1;                   // Type II: copies through different first hops
     QString remailer;                 // a single remailer's address
     QStringList chain;                // hop addresses, or "random", first hop first
     std::optional<QString> latentTime;

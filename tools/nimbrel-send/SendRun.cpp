@@ -7,6 +7,7 @@
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
 #include "core/remailers/ChainPreview.h"
+#include "core/remailers/MixmasterMessage.h"
 #include "core/remailers/RandomHops.h"
 #include "core/remailers/RemailerFilter.h"
 #include "core/settings/SettingsStore.h"
@@ -61,6 +62,8 @@ class Run {
     int run(QIODevice& input, QIODevice& output);
 
   private:
+    int runMixmaster(QIODevice& output);
+    bool sendEach(const QList<MixPacketMail>& mails);
     bool load();
     bool applyOptions();
     bool chooseRoute();
@@ -87,6 +90,9 @@ int Run::run(QIODevice& input, QIODevice& output) {
     }
     const QByteArray body = input.readAll();
     m_message.setBodyText(bodyWithCrlf(body));
+    if (m_options.mixmaster) {
+        return runMixmaster(output);
+    }
     if (!applyOptions() || !chooseRoute()) {
         return 1;
     }
@@ -115,6 +121,67 @@ int Run::run(QIODevice& input, QIODevice& output) {
         return 1;
     }
     return 0;
+}
+
+// Type II: packets made here from the message, one mail each to its first hop.
+int Run::runMixmaster(QIODevice& output) {
+    if (!applyOptions()) {
+        return 1;
+    }
+    const QDate today = QDate::currentDate();
+    const MixmasterRemailers remailers = LoadMixmasterRemailers(m_state.ProgramDirectory, today);
+    for (const QString& refused : remailers.ring.refused) {
+        m_errors << "Left out: " << refused << Qt::endl;
+    }
+    if (!remailers.error.isEmpty()) {
+        m_prompts.fail(remailers.error);
+        return 1;
+    }
+    const QStringList chain =
+        m_options.remailer.isEmpty() ? m_options.chain : QStringList{m_options.remailer};
+    const MixRoutes routes = ResolveMixRoutes(remailers, chain, m_options.copies,
+                                              m_state.MinReliability, m_state.MaxLatencyHours);
+    const MixmasterMail mail = BuildMixmasterMail(m_message, routes, today);
+    if (!mail.error.isEmpty()) {
+        m_prompts.fail(mail.error + QStringLiteral(" Nothing was sent."));
+        return 1;
+    }
+    if (m_options.preview) {
+        const int packets = int(mail.mails.size() / routes.routes.size());
+        for (const QString& line : MixPreviewLines(routes, remailers, packets)) {
+            m_errors << line << Qt::endl;
+        }
+    }
+    if (m_options.toStandardOutput) {
+        for (const MixPacketMail& packet : mail.mails) {
+            output.write("To: " + packet.firstHop.toUtf8() + "\r\n\r\n" +
+                         mixWireBody(packet.packet));
+        }
+        return 0;
+    }
+    return sendEach(mail.mails) ? 0 : 1;
+}
+
+// Each packet goes in a mail of its own that says nothing but its first hop: the message's
+// own header rows travel inside the packets.
+bool Run::sendEach(const QList<MixPacketMail>& mails) {
+    for (qsizetype i = 0; i < mails.size(); ++i) {
+        for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
+            m_message.setHeaderText(row, QString());
+        }
+        m_message.setToText(mails.at(i).firstHop);
+        m_message.setBodyText(QString::fromLatin1(mixWireBody(mails.at(i).packet)));
+        m_smtp.SendMail();
+        if (m_message.statusText() != QLatin1String("Mail successfully sent.") ||
+            m_prompts.failed()) {
+            m_prompts.fail(QStringLiteral("Packet %1 of %2 was not sent: %3")
+                               .arg(i + 1)
+                               .arg(mails.size())
+                               .arg(m_message.statusText()));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Run::load() {

@@ -17,13 +17,8 @@ namespace {
 
 const QDate Today(2027, 1, 3);
 
-// Remailers made once for the whole file: RSA key generation dominates otherwise.
-std::deque<MixTestRemailer>& remailers() {
-    static std::deque<MixTestRemailer> made;
-    while (made.size() < 24) {
-        made.emplace_back(u"mix%1"_s.arg(made.size()));
-    }
-    return made;
+const std::deque<MixTestRemailer>& remailers() {
+    return sharedMixTestRemailers(24);
 }
 
 MixKeyRing ringOf(const std::deque<MixTestRemailer>& all) {
