@@ -71,8 +71,9 @@ void MainCommands::ChooseRemailerType(int type) {
     for (const RemailerTypeItem& t : remailerTypes) {
         m_message.setChecked(t.typeItem, t.type == type);
     }
-    FilterRemailerList(m_message, m_state);
+    // The filter reads which options apply from the type, so the type comes first.
     m_state.RemailerType = type;
+    FilterRemailerList(m_message, m_state);
     ShowMenusForRemailerType(m_message, type);
     ChooseNewsRoute(NewsNone);
 }

@@ -1,6 +1,7 @@
 // The main window's small commands on a message held in memory.
 
 #include "core/commands/MainCommands.h"
+#include "core/remailers/RemailerFilter.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
 #include "core/state/ProgramConstants.h"
@@ -34,6 +35,15 @@ QStringList checkedRoutes(const MessageModel& m) {
 }
 QStringList visibleRoutes(const MessageModel& m) {
     return routesWhere(m, &MessageModel::isVisible);
+}
+
+const QStringList advancedOptions = {
+    QStringLiteral("RemailersPGP"), QStringLiteral("RemailersHash"),
+    QStringLiteral("RemailersLatent"), QStringLiteral("RemailersCut"),
+    QStringLiteral("RemailersPost")};
+
+QString entryFor(const char* address) {
+    return QString::fromLatin1(address).leftJustified(33) + QStringLiteral("  1:02:03 99.98%");
 }
 
 }  // namespace
@@ -85,6 +95,50 @@ class TestMainCommands : public QObject {
         QVERIFY(m_message->isChecked(QStringLiteral("RemailersHash")));
         // The selector was rebuilt.
         QCOMPARE(m_message->selectorText(), QStringLiteral("none"));
+    }
+
+    void remailerTypeSwitchFiltersByNewType_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("options");
+        const QList<std::pair<int, const char*>> types = {
+            {CypherpunkType, "Cypherpunk"}, {AnonSendType, "Anon-Send"}, {XAnonType, "X-Anon"}};
+        for (const auto& [from, fromName] : types) {
+            for (const auto& [to, toName] : types) {
+                for (int options = 0; options < 1 << advancedOptions.size(); ++options) {
+                    QTest::addRow("%s to %s, options %02x", fromName, toName, options)
+                        << from << to << options;
+                }
+            }
+        }
+    }
+
+    // The first rebuild after a switch already follows the new type's rules: it offers what a
+    // second rebuild, with nothing else changed, offers.
+    void remailerTypeSwitchFiltersByNewType() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, options);
+        m_state.List1 = {entryFor("cp@x.ex"),   entryFor("cppgp@x.ex"),   entryFor("cpall@x.ex"),
+                         entryFor("eric@x.ex"), entryFor("ericpgp@x.ex"), entryFor("penet@x.ex")};
+        m_state.RemailerCaps = {
+            QStringLiteral("$remailer{\"a\"} = \"<cp@x.ex> cpunk\";"),
+            QStringLiteral("$remailer{\"b\"} = \"<cppgp@x.ex> cpunk pgp\";"),
+            QStringLiteral("$remailer{\"c\"} = \"<cpall@x.ex> cpunk pgp hash latent cut post\";"),
+            QStringLiteral("$remailer{\"d\"} = \"<eric@x.ex> eric\";"),
+            QStringLiteral("$remailer{\"e\"} = \"<ericpgp@x.ex> eric pgp\";"),
+            QStringLiteral("$remailer{\"f\"} = \"<penet@x.ex> penet\";")};
+        m_state.RemailerCapsCount = int(m_state.RemailerCaps.size());
+        m_commands->ChooseRemailerType(from);
+        for (int i = 0; i < int(advancedOptions.size()); ++i) {
+            m_message->setChecked(advancedOptions.at(i), (options & (1 << i)) != 0);
+        }
+
+        m_commands->ChooseRemailerType(to);
+        const QStringList firstRebuild = m_message->selectorItems();
+        FilterRemailerList(*m_message, m_state);
+
+        QCOMPARE(firstRebuild, m_message->selectorItems());
     }
 
     void newsRouteIsExclusive_data() {
