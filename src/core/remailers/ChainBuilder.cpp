@@ -55,6 +55,12 @@ class ChainBuild {
     // True when the message was wrapped to the end and every layer asked for was encrypted.
     bool run();
 
+    // Whether the run made a new route, the message before it, and whether it used "Post to
+    // USENET".
+    bool madeRoute() const { return m_madeRoute; }
+    const MessageSnapshot& before() const { return m_before; }
+    bool usedPost() const { return m_postWasChecked; }
+
   private:
     bool checked(const char* item) const;
     QString destinationHeader();
@@ -78,6 +84,7 @@ class ChainBuild {
     BuiltRoute& m_route;
     const MessageSnapshot m_before;
     bool m_postWasChecked = false;
+    bool m_madeRoute = false;
     BuiltRoute m_built;  // becomes m_route when the build completes
 };
 
@@ -117,6 +124,7 @@ bool ChainBuild::run() {
         m_built.body = m_message.bodyText();
         m_built.toNewsGateway = m_state.NewsPostType == NewsGateway;
         m_route = std::move(m_built);
+        m_madeRoute = true;
     }
     FilterRemailerList(m_message, m_state);
     return true;
@@ -306,7 +314,31 @@ ChainBuilder::ChainBuilder(AppState& state, MessageModel& message, EngineDialogs
       m_encryptor(encryptor) {}
 
 bool ChainBuilder::BuildRemailerChain() {
-    return ChainBuild(m_state, m_message, m_dialogs, m_prompts, m_encryptor, m_route).run();
+    ChainBuild build(m_state, m_message, m_dialogs, m_prompts, m_encryptor, m_route);
+    const bool built = build.run();
+    if (build.madeRoute()) {
+        m_beforeRoute.emplace(build.before());
+        m_routeUsedPost = build.usedPost();
+    }
+    return built;
+}
+
+void ChainBuilder::undoLastBuild() {
+    if (m_route.isEmpty() || !m_beforeRoute) {
+        return;
+    }
+    const bool unchanged =
+        m_message.toText() == m_route.firstHop && m_message.bodyText() == m_route.body;
+    if (unchanged) {
+        if (m_routeUsedPost) {
+            // The posting choice was not used after all, and the selector follows it again.
+            m_message.setChecked(QStringLiteral("RemailersPost"), true);
+            FilterRemailerList(m_message, m_state);
+        }
+        m_beforeRoute->restore(m_message);
+    }
+    m_route = BuiltRoute{};
+    m_beforeRoute.reset();
 }
 
 }  // namespace nimbrel

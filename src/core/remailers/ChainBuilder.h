@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/remailers/BuiltRoute.h"
+#include "core/state/MessageSnapshot.h"
+
+#include <optional>
 
 namespace nimbrel {
 
@@ -29,6 +32,11 @@ class ChainBuilder {
     // before, since the message is then as that build left it.
     const BuiltRoute& lastRoute() const { return m_route; }
 
+    // Puts the message back as it was before the last build, as a failed layer does, and
+    // forgets that build's route: the user chose not to send what it made. A message edited
+    // since the build is left as it is, so that no typing is lost.
+    void undoLastBuild();
+
   private:
     AppState& m_state;
     MessageModel& m_message;
@@ -36,6 +44,8 @@ class ChainBuilder {
     Prompts& m_prompts;
     MessageEncryptor& m_encryptor;
     BuiltRoute m_route;
+    std::optional<MessageSnapshot> m_beforeRoute;  // the message before the last build
+    bool m_routeUsedPost = false;                  // that build cleared "Post to USENET"
 };
 
 }  // namespace nimbrel

@@ -65,7 +65,13 @@ bool MainWindow::routeConfirmed(const QString& goOnCaption) {
         return true;
     }
     ChainPreviewDialog dialog(PreviewRoute(route, toText(), bodyText()), goOnCaption, this);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() == QDialog::Accepted) {
+        return true;
+    }
+    // Not sending what the build made leaves the message as the user had prepared it, not
+    // encrypted to the first hop.
+    m_chainBuilder->undoLastBuild();
+    return false;
 }
 
 // The route is read from the message as it is now, with the layers the last build encrypted:

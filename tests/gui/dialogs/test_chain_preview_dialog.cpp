@@ -205,6 +205,7 @@ void TestChainPreviewDialog::previewBeforeSendingAsksToGoOn_data() {
     QTest::addColumn<bool>("goOn");
     QTest::newRow("Append and send, cancelled") << u"TransferAS"_s << false;
     QTest::newRow("Append and send, sent") << u"TransferAS"_s << true;
+    QTest::newRow("Send after Append info, cancelled") << u"TransferSend"_s << false;
     QTest::newRow("Send after Append info, sent") << u"TransferSend"_s << true;
 }
 
@@ -235,9 +236,20 @@ void TestChainPreviewDialog::previewBeforeSendingAsksToGoOn() {
     QVERIFY(answer.answered());
     QCOMPARE(goOnCaption, u"Send"_s);
     QVERIFY2(shown.contains(u"Hop 2 of 2: m2@remail.example"_s), qPrintable(shown));
-    // The message stays wrapped either way; only Send hands it to the SMTP client.
-    QCOMPARE(m_window->toText(), Hops.at(0));
+    // Only Send hands it to the SMTP client; Cancel puts the message back as it was before the
+    // build, and the preview has no route left to show.
     QCOMPARE(m_window->statusText() != status, goOn);
+    if (goOn) {
+        QCOMPARE(m_window->toText(), Hops.at(0));
+        return;
+    }
+    QCOMPARE(m_window->toText(), Recipient);
+    QCOMPARE(m_window->bodyText(), u"Bring the map."_s + CRLF);
+    QCOMPARE(m_window->selectorText(), u"chain"_s);
+    m_prompts.records.clear();
+    trigger("RemailersPreview");
+    QCOMPARE(m_prompts.records.size(), 1);
+    QVERIFY(m_prompts.records.first().text.startsWith(u"The message has not been wrapped"_s));
 }
 
 QTEST_MAIN(TestChainPreviewDialog)
