@@ -18,6 +18,11 @@ MenuItemDesign item(const char* parent, const char* name, const char* caption,
             QLatin1String(shortcut)};
 }
 
+MenuItemDesign withAlternate(MenuItemDesign design, const char* alternateShortcut) {
+    design.alternateShortcut = QLatin1String(alternateShortcut);
+    return design;
+}
+
 MenuItemDesign check(const char* parent, const char* name, const char* caption,
                      bool checked = false) {
     MenuItemDesign d = item(parent, name, caption);
@@ -109,7 +114,11 @@ QList<MenuItemDesign> buildDesign() {
 
         menu("TransferMenu", "E-&mail"),
         item("TransferMenu", "TransferSend", "&Send message", "Ctrl+S"),
-        item("TransferMenu", "ReamilerAppend", "&Append info to message", "Ctrl+A"),
+        // Ctrl+Shift+A works in every field, where Ctrl+A selects all; Ctrl+A still appends
+        // outside the fields.
+        withAlternate(
+            item("TransferMenu", "ReamilerAppend", "&Append info to message", "Ctrl+Shift+A"),
+            "Ctrl+A"),
         item("TransferMenu", "TransferAS", "A&ppend and send"),
         separator("TransferMenu", "TransferNull2"),
         item("TransferMenu", "TransferEu", "Transfer to &e-mail app", "Ctrl+T"),

@@ -13,7 +13,9 @@ struct MenuItemDesign {
     QString name;      // control name, e.g. "PGPEncrypt"
     QString parent;    // name of the enclosing menu; empty for the menu bar's menus
     QString caption;   // with "&" before the access key
-    QString shortcut;  // e.g. "Ctrl+X"; empty when none
+    QString shortcut;  // e.g. "Ctrl+X", the one the menu shows; empty when none
+    // A second key for the same item, kept where the first is newer; empty when none.
+    QString alternateShortcut{};
     bool checkable = false;
     bool checked = false;
     bool enabled = true;

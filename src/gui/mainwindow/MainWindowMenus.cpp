@@ -52,10 +52,15 @@ void MainWindow::createMenus() {
         entry->setVisible(d.visible);
         m_modelEnabled.insert(d.name, d.enabled);
         m_actions.insert(d.name, entry);
-        if (!d.shortcut.isEmpty()) {
-            entry->setShortcut(QKeySequence(d.shortcut));
-            m_menuShortcutKeys.append(entry->shortcut()[0].toCombined());
+        QList<QKeySequence> keys;
+        for (const QString& key : {d.shortcut, d.alternateShortcut}) {
+            if (!key.isEmpty()) {
+                keys.append(QKeySequence(key));
+                m_menuShortcutKeys.append(keys.last()[0].toCombined());
+            }
         }
+        // The menu shows the first.
+        entry->setShortcuts(keys);
     }
     m_webItems.append(action(QStringLiteral("Web1")));
 }
@@ -157,8 +162,8 @@ void MainWindow::applyBusyStates() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // The menu's Ctrl shortcuts win over the text fields' own key bindings, except Select all:
-    // Ctrl+A in a text field selects its text as everywhere else, and "Append info to message"
-    // keeps the shortcut wherever the focus is outside the fields.
+    // Ctrl+A in a text field selects its text as everywhere else; "Append info to message" has
+    // Ctrl+Shift+A everywhere and keeps Ctrl+A wherever the focus is outside the fields.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::SelectAll)) {

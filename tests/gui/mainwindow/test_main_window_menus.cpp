@@ -100,7 +100,7 @@ const Entry expectedTree[] = {
     {"UseNetMenu", "USENETXAnon", "X-Anon", "", "c"},
     {"", "TransferMenu", "E-&mail", "", ""},
     {"TransferMenu", "TransferSend", "&Send message", "Ctrl+S", ""},
-    {"TransferMenu", "ReamilerAppend", "&Append info to message", "Ctrl+A", ""},
+    {"TransferMenu", "ReamilerAppend", "&Append info to message", "Ctrl+Shift+A", ""},
     {"TransferMenu", "TransferAS", "A&ppend and send", "", ""},
     {"TransferMenu", "TransferNull2", "-", "", ""},
     {"TransferMenu", "TransferEu", "Transfer to &e-mail app", "Ctrl+T", ""},
@@ -236,7 +236,7 @@ class TestForm1Menus : public QObject {
     }
 
     // Ctrl+A selects all in a text field, as everywhere else; outside the fields it is still
-    // "Append info to message".
+    // "Append info to message", which has Ctrl+Shift+A in every field and outside them.
     void selectAllInTextFields() {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -260,6 +260,13 @@ class TestForm1Menus : public QObject {
         selector->setFocus();
         QTest::keyClick(selector, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(appended, 1);
+
+        for (QWidget* field : std::initializer_list<QWidget*>{body, subject, selector}) {
+            field->setFocus();
+            const int before = appended;
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY2(appended == before + 1, qPrintable(field->objectName()));
+        }
     }
 
   private:
