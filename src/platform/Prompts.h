@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace nimbrel {
@@ -34,6 +35,10 @@ class Prompts {
     // std::nullopt when the user cancelled.
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                             const QString& defaultText, bool masked) = 0;
+    // A question whose buttons say what each does: the index in buttons of the one pressed.
+    // Enter presses defaultButton, Escape (or closing the box) escapeButton.
+    virtual int choiceBox(const QString& text, const QString& title, PromptIcon icon,
+                          const QStringList& buttons, int defaultButton, int escapeButton) = 0;
     virtual std::optional<QString> openFileName(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> saveFileName(const FileDialogRequest& request) = 0;
 };

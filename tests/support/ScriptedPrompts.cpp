@@ -38,6 +38,13 @@ std::optional<QString> ScriptedPrompts::inputBox(const QString& prompt, const QS
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.dequeue();
 }
 
+int ScriptedPrompts::choiceBox(const QString& text, const QString& title, PromptIcon icon,
+                               const QStringList& buttons, int defaultButton, int escapeButton) {
+    Q_UNUSED(escapeButton);
+    records.append({Kind::Choice, text, title, icon, PromptButtons::Ok, false, {}, {}, buttons});
+    return choiceAnswers.isEmpty() ? defaultButton : choiceAnswers.dequeue();
+}
+
 std::optional<QString> ScriptedPrompts::openFileName(const FileDialogRequest& request) {
     records.append({Kind::OpenFile,
                     {},

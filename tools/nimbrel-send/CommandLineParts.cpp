@@ -29,6 +29,14 @@ PromptAnswer CommandLinePrompts::messageBox(const QString& text, const QString& 
     return PromptAnswer::Cancel;
 }
 
+// Nobody is there to choose: the question ends what it would let go on.
+int CommandLinePrompts::choiceBox(const QString& text, const QString& title, PromptIcon,
+                                  const QStringList& buttons, int, int escapeButton) {
+    fail(title + QStringLiteral(": ") + text + QStringLiteral("  (") +
+         buttons.join(QStringLiteral(" / ")) + QStringLiteral(")"));
+    return escapeButton;
+}
+
 std::optional<QString> CommandLinePrompts::inputBox(const QString& prompt, const QString& title,
                                                     const QString&, bool masked) {
     if (masked && m_password) {

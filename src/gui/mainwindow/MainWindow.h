@@ -175,6 +175,7 @@ class MainWindow : public QMainWindow, public MessageModel {
     bool buildRemailerChain();
     void sendMail();
     void transferToMailer();
+    bool readyToHandOn();
     bool routeConfirmed(const QString& goOnCaption);
     void previewChain();
     void onCommand(const QString& item);

@@ -7,6 +7,7 @@
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
 #include "core/remailers/ChainPreview.h"
+#include "core/remailers/UnwrappedMessage.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
@@ -45,15 +46,33 @@ bool MainWindow::buildRemailerChain() {
 }
 
 void MainWindow::sendMail() {
-    if (routeConfirmed(QStringLiteral("Send"))) {
+    if (readyToHandOn() && routeConfirmed(QStringLiteral("Send"))) {
         parts().smtp.SendMail();
     }
 }
 
 void MainWindow::transferToMailer() {
-    if (routeConfirmed(QStringLiteral("Transfer"))) {
+    if (readyToHandOn() && routeConfirmed(QStringLiteral("Transfer"))) {
         parts().mailHandOver.TransferToMailer();
     }
+}
+
+// A remailer chosen but not written into the message: handing it on would reach the recipient
+// straight from the user's own address, so the user chooses. Wrapping goes on only when the
+// build completed.
+bool MainWindow::readyToHandOn() {
+    if (!IsUnwrappedForChosenRoute(*this)) {
+        return true;
+    }
+    switch (AskAboutUnwrappedMessage(m_prompts, toText(), m_state.EmailAddress)) {
+        case UnwrappedAnswer::Wrap:
+            return buildRemailerChain();
+        case UnwrappedAnswer::AsItIs:
+            return true;
+        case UnwrappedAnswer::Cancel:
+            break;
+    }
+    return false;
 }
 
 // With "Preview before sending" checked, a message still addressed to the first hop of the

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace nimbrel {
 
@@ -177,6 +178,33 @@ std::optional<QString> QtPrompts::inputBox(const QString& prompt, const QString&
         return std::nullopt;
     }
     return text;
+}
+
+int QtPrompts::choiceBox(const QString& text, const QString& title, PromptIcon icon,
+                         const QStringList& buttons, int defaultButton, int escapeButton) {
+    if (programEnding()) {
+        return escapeButton;
+    }
+    QWidget* window = owner();
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, window);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QList<QPushButton*> pushButtons;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = box.addButton(buttons.at(i), QMessageBox::ActionRole);
+        button->setObjectName(QStringLiteral("Choice%1").arg(i));
+        pushButtons.append(button);
+    }
+    if (defaultButton >= 0 && defaultButton < pushButtons.size()) {
+        box.setDefaultButton(pushButtons.at(defaultButton));
+    }
+    if (escapeButton >= 0 && escapeButton < pushButtons.size()) {
+        box.setEscapeButton(pushButtons.at(escapeButton));
+    }
+    box.exec();
+    restoreFocus(window);
+    const qsizetype pressed = pushButtons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return pressed >= 0 ? int(pressed) : escapeButton;
 }
 
 std::optional<QString> QtPrompts::openFileName(const FileDialogRequest& request) {

@@ -19,6 +19,8 @@ class QtPrompts : public Prompts {
                             PromptButtons buttons) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText, bool masked) override;
+    int choiceBox(const QString& text, const QString& title, PromptIcon icon,
+                  const QStringList& buttons, int defaultButton, int escapeButton) override;
     std::optional<QString> openFileName(const FileDialogRequest& request) override;
     std::optional<QString> saveFileName(const FileDialogRequest& request) override;
 
