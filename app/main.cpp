@@ -39,6 +39,8 @@
 #include "gui/qt/QtPrompts.h"
 #include "platform/BundledPgp.h"
 #include "platform/ConsoleChildProcessRunner.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/DesktopSession.h"
 #include "platform/EventWait.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
 
     AppState state;
     state.ProgramDirectory = paths.programDirectory();
+    state.Session = DesktopSession::fromEnvironment(QProcessEnvironment::systemEnvironment());
     state.SettingsFilePath = paths.settingsFile(state.SettingsFileName);
     if (const int port = qEnvironmentVariableIntValue("NIMBREL_SMTP_PORT"); port > 0) {
         state.SmtpPort = port;
@@ -139,8 +142,10 @@ int main(int argc, char** argv) {
     PgpCommandLineWindow pgpCommandLine(state, pgp, children, engineDialogs, prompts, &mainWindow);
     WebMenu webMenu(mainWindow);
     SystemBrowserStarter browserStarter;
-    WebPages webPages({state, webMenu, prompts, clipboard, windows, browserStarter});
-    MailHandOver mailHandOver({state, mainWindow, clipboard, windows, prompts});
+    SystemDesktopLauncher desktopLauncher;
+    WebPages webPages(
+        {state, webMenu, prompts, clipboard, windows, browserStarter, desktopLauncher});
+    MailHandOver mailHandOver({state, mainWindow, clipboard, windows, prompts, desktopLauncher});
     RemailerKeys remailerKeys(state, children, pgp);
     mainWindow.attachParts({.settings = settings,
                             .menuSettings = menuSettings,

@@ -59,7 +59,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the libraries: the X11 platform plugin Qt loads at run time, and the GnuPG programs
 # nimbrel-pgp drives.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, gnupg, gpg-agent")
-# A graphical pinentry asks for pass phrases in a window rather than on a terminal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pinentry-qt | pinentry-gnome3")
+# A graphical pinentry asks for pass phrases in a window rather than on a terminal; xdg-utils
+# hands messages and Web pages to the desktop's own mail program and browser.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pinentry-qt | pinentry-gnome3, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -6,6 +6,7 @@
 #include "platform/FailureReport.h"
 #include "targets/FuzzSupport.h"
 #include "tests/support/MemoryClipboard.h"
+#include "tests/support/RecordingDesktopLauncher.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/ScriptedWindowSystem.h"
 
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedWindowSystem windows;
     windows.clipboard = &clipboard;
     ScriptedPrompts prompts;
-    MailHandOver handOver({state, message, clipboard, windows, prompts});
+    RecordingDesktopLauncher desktop;
+    MailHandOver handOver({state, message, clipboard, windows, prompts, desktop});
     try {
         handOver.RunTransferScript(script);
     } catch (const RuntimeFailure&) {

@@ -12,6 +12,7 @@
 #include "gui/mainwindow/MainWindow.h"
 #include "gui/mainwindow/WebMenu.h"
 #include "gui/nym/NymWizard.h"
+#include "tests/support/RecordingDesktopLauncher.h"
 #include "tests/support/ScriptedEncryptor.h"
 #include "tests/support/ScriptedWindowSystem.h"
 
@@ -51,8 +52,8 @@ struct MainWindowTestParts {
           nymWizard(s.window, nymAccount),
           pgpCommandLine(s.state, pgp, s.runner, s.dialogs, s.prompts, &s.window),
           webMenu(s.window),
-          web({s.state, webMenu, s.prompts, s.clipboard, windows, browser}),
-          mailHandOver({s.state, s.window, s.clipboard, windows, s.prompts}),
+          web({s.state, webMenu, s.prompts, s.clipboard, windows, browser, desktop}),
+          mailHandOver({s.state, s.window, s.clipboard, windows, s.prompts, desktop}),
           remailerKeys(s.state, s.runner, pgp) {
         // What the scripted desktop is sent is recorded with the clipboard text it pastes.
         windows.clipboard = &s.clipboard;
@@ -72,6 +73,7 @@ struct MainWindowTestParts {
     PgpCommandLineWindow pgpCommandLine;
     WebMenu webMenu;
     NoBrowserStart browser;
+    RecordingDesktopLauncher desktop;
     WebPages web;
     MailHandOver mailHandOver;
     RemailerKeys remailerKeys;

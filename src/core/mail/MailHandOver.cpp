@@ -39,11 +39,23 @@ constexpr KeyToken KeyTokens[] = {
 
 }  // namespace
 
-MailHandOver::MailHandOver(const Services& services) : m_services(services) {}
+MailHandOver::MailHandOver(const Services& services)
+    : m_services(services), m_desktopMail(services.desktop, services.prompts) {}
 
 void MailHandOver::TransferToMailer() {
     const AppState& state = m_services.state;
     const MessageModel& message = m_services.message;
+    if (state.MailerWindowTitle == DesktopMailerTitle) {
+        try {
+            m_desktopMail.handOver(DesktopMailFields::fromMessage(message));
+        } catch (const RuntimeFailure& failure) {
+            reportFailure(m_services.prompts, failure.description(), QStringLiteral("transfer"),
+                          QStringLiteral("Couldn't hand the message to the desktop's mail "
+                                         "program.  Is xdg-email (xdg-utils) installed, and a "
+                                         "mail program the desktop's default for e-mail?"));
+        }
+        return;
+    }
     QStringList rows;
     for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
         rows.append(message.headerText(row));
@@ -58,8 +70,19 @@ void MailHandOver::TransferToMailer() {
             RunTransferScript(state.TransferScript);
         }
     } catch (const RuntimeFailure& failure) {
+        QString sentence = QStringLiteral("Mailer not available to activate.");
+        if (!state.Session.typesIntoWindows()) {
+            sentence += QStringLiteral(
+                            "  On this desktop (a Wayland session, or no X11 display) "
+                            "the windows of other programs cannot be typed into.  "
+                            "Choose \"") +
+                        DesktopMailerName +
+                        QStringLiteral(
+                            "\" in Transfer options: it hands the message to the "
+                            "desktop's mail program.");
+        }
         reportFailure(m_services.prompts, failure.description(), QStringLiteral("transfer"),
-                      QStringLiteral("Mailer not available to activate."));
+                      sentence);
     }
 }
 

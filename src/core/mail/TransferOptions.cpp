@@ -1,10 +1,14 @@
 #include "core/mail/TransferOptions.h"
 
+#include "core/mail/DesktopMail.h"
 #include "core/mail/HeaderLabels.h"
 #include "core/mail/MailerList.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/AppState.h"
+#include "platform/DesktopSession.h"
 #include "platform/WindowSystem.h"
+
+#include <QStandardPaths>
 
 namespace nimbrel {
 
@@ -67,6 +71,46 @@ void ApplyTransferOptions(const TransferOptionsFields& fields, AppState& state,
     takeOverWhenChanged(QStringLiteral("tranScript"), fields.script, state.TransferScript,
                         settings);
     ApplyHeaderLabels(message, state);
+}
+
+bool installedInPath(const QString& name) {
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+std::optional<MailerRecord> ProposedMailerRecord(const QList<MailerRecord>& records,
+                                                 const DesktopSession& session,
+                                                 const QStringList& windowTitles,
+                                                 const ProgramInstalled& installed) {
+    QList<MailerRecord> typed;
+    for (const MailerRecord& record : records) {
+        if (record.windowTitle == DesktopMailerTitle) {
+            if (!session.typesIntoWindows()) {
+                return record;
+            }
+        } else {
+            typed.append(record);
+        }
+    }
+    if (!session.typesIntoWindows()) {
+        return std::nullopt;
+    }
+    for (const MailerRecord& record : typed) {
+        const QString name = record.name.trimmed();
+        for (const QString& title : windowTitles) {
+            if ((!name.isEmpty() && title.contains(name)) ||
+                (!record.windowTitle.isEmpty() && title.contains(record.windowTitle))) {
+                return record;
+            }
+        }
+    }
+    for (const MailerRecord& record : typed) {
+        const QString program =
+            record.name.trimmed().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (!program.isEmpty() && installed(program)) {
+            return record;
+        }
+    }
+    return std::nullopt;
 }
 
 QStringList ListTopWindows(WindowSystem& windows, QString* error) {

@@ -75,7 +75,7 @@ const std::array Table{
     text(Sec::NymServer, "nym", &AppState::NymName),
     text(Sec::NymServer, "fullNym", &AppState::NymFullName),
     withDefault(Sec::PgpInfo, "PGPTempFile", &AppState::PgpTempFile, "nimbrel"),
-    withDefault(Sec::WebInfo, "BrowserPath", &AppState::BrowserPath, "c:\\netscape\\netscape.exe"),
+    withDefault(Sec::WebInfo, "BrowserPath", &AppState::BrowserPath, PlaceholderBrowserPath),
     withDefault(Sec::WebInfo, "BrowserString", &AppState::BrowserString, "Netscape - ["),
     withDefault(Sec::WebInfo, "URLStart", &AppState::UrlStart, "^l"),
     withDefault(Sec::WebInfo, "URLEnd", &AppState::UrlEnd, "~"),

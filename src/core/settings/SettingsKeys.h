@@ -24,6 +24,10 @@ inline constexpr QLatin1String WebInfo{"Web Info"};
 inline constexpr QLatin1String RemailerStats{"Remailer Stats"};
 }  // namespace SettingsSection
 
+// The browser that "BrowserPath" names until the user sets one. No desktop of today has it, so
+// while it stands there the desktop's own browser opens the pages.
+inline constexpr char PlaceholderBrowserPath[] = "c:\\netscape\\netscape.exe";
+
 enum class SettingReader {
     StartUp,     // read once by start-up into its mirror
     MenuLoader,  // read by the menu-option loader

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopSession.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +71,9 @@ struct AppState {
     QString HeaderText;
     QString SignatureText;
     QString NymPassphrase;
+
+    // The session the program runs in: whether other programs' windows can be typed into.
+    DesktopSession Session;
 
     // File name last chosen in any of the main window's file dialogs; each proposes it.
     QString DialogFileName;

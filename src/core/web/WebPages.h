@@ -8,6 +8,7 @@
 namespace nimbrel {
 
 class Clipboard;
+class DesktopLauncher;
 class Prompts;
 class WindowSystem;
 struct AppState;
@@ -74,6 +75,7 @@ class WebPages {
         Clipboard& clipboard;
         WindowSystem& windows;
         BrowserStarter& starter;
+        DesktopLauncher& desktop;
     };
 
     explicit WebPages(const Services& services);
@@ -85,10 +87,13 @@ class WebPages {
     // Element index of Web1 was chosen: opens the page whose line carries its caption.
     void openWebItem(int index);
 
-    // Shows the address in a running browser, or starts the browser when none is found.
+    // Shows the address in a running browser, or starts the browser when none is found. While
+    // no browser is set (BrowserPath empty or still the placeholder) the desktop's browser
+    // opens it through xdg-open.
     void LaunchBrowser(const QString& address);
 
   private:
+    void openWithDesktop(const QString& address);
     void sendToBrowser(const QString& address);
 
     Services m_services;

@@ -1,8 +1,10 @@
 #include "core/web/WebPages.h"
 
+#include "core/settings/SettingsKeys.h"
 #include "core/state/AppState.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/Prompts.h"
 #include "platform/WindowSystem.h"
 
@@ -17,6 +19,7 @@ namespace {
 // Alt+Space opens the window menu, whose x maximises the window.
 const QString MaximiseKeys = QStringLiteral("% x");
 const QString PasteKeys = QStringLiteral("^v");
+const QString DesktopOpener = QStringLiteral("xdg-open");
 
 }  // namespace
 
@@ -41,6 +44,11 @@ void SystemBrowserStarter::startBrowser(const QString& commandLine, int windowSt
 }
 
 void WebPages::LaunchBrowser(const QString& address) {
+    const QString& browser = m_services.state.BrowserPath;
+    if (browser.isEmpty() || browser == QLatin1String(PlaceholderBrowserPath)) {
+        openWithDesktop(address);
+        return;
+    }
     Prompts& prompts = m_services.prompts;
     try {
         sendToBrowser(address);
@@ -53,6 +61,19 @@ void WebPages::LaunchBrowser(const QString& address) {
         prompts.messageBox(QStringLiteral("Couldn't activate or load the Web browser.  Make sure "
                                           "the settings in the Web Options dialog are correct."),
                            programTitle(), PromptIcon::Stop, PromptButtons::Ok);
+    }
+}
+
+void WebPages::openWithDesktop(const QString& address) {
+    try {
+        m_services.desktop.launch(DesktopOpener, {address});
+    } catch (const RuntimeFailure& failure) {
+        m_services.prompts.messageBox(
+            QStringLiteral("Couldn't open ") + address + QStringLiteral(" with ") + DesktopOpener +
+                QStringLiteral(", the desktop's Web browser: ") + failure.description() +
+                QStringLiteral(".  Enter the full path of your Web browser in the Web Options "
+                               "dialog."),
+            programTitle(), PromptIcon::Stop, PromptButtons::Ok);
     }
 }
 

@@ -119,6 +119,9 @@ TransferOptionsDialog::TransferOptionsDialog(AppState& state, SettingsStore& set
     connect(m_listAgain, &QTimer::timeout, this, &TransferOptionsDialog::onListAgainTick);
 
     LoadMailerList();
+    if (m_state.MailerWindowTitle.isEmpty()) {
+        proposeMailer();
+    }
     resize(640, sizeHint().height());
 }
 
@@ -171,10 +174,22 @@ void TransferOptionsDialog::ListTopWindows() {
     m_windowTitleBox->setToolTip(error);
 }
 
+// No mail program is chosen yet: the one that fits this desktop is filled in, for OK to take.
+void TransferOptionsDialog::proposeMailer() {
+    if (const std::optional<MailerRecord> proposal =
+            ProposedMailerRecord(m_records, m_state.Session, nimbrel::ListTopWindows(m_windows))) {
+        showRecord(*proposal);
+    }
+}
+
 void TransferOptionsDialog::onMailerClicked(int index) {
+    showRecord(m_records.at(index));
+}
+
+void TransferOptionsDialog::showRecord(const MailerRecord& record) {
     TransferOptionsFields fields;
     fields.script = m_scriptBox->text();
-    CopyMailerRecord(m_records.at(index), fields);
+    CopyMailerRecord(record, fields);
     m_windowTitleBox->setEditText(fields.windowTitle);
     for (int k = 0; k < int(m_headerBoxes.size()); ++k) {
         m_headerBoxes[k]->setText(fields.headers[k]);

@@ -22,6 +22,7 @@ struct AppState;
 // names in tab order and the keystroke script of the hand-over. Buttons for the known mail programs
 // of EMAIL.TXT fill in the title, headers and script; the title box lists every top-level window.
 // OK writes the changed settings to "Mailer Info" and lays out the main window's header rows.
+// While no mail program is chosen, the dialog opens with the record that fits the desktop.
 // Controls (object name: role): Label9 introduction, Command5 (twelve, told apart by the property
 // "Index") mail program buttons, Label1 window title caption, Combo1 window title, Label10 its
 // explanation, Label2 headers caption, Label11 its explanation, Label3-Label8 and Text1-Text6
@@ -43,8 +44,10 @@ class TransferOptionsDialog : public DialogBase {
   private:
     void LoadMailerList();
     void ListTopWindows();
-    void onListAgainTick();           // lists again once the window manager has taken the dialog on
+    void onListAgainTick();  // lists again once the window manager has taken the dialog on
+    void proposeMailer();
     void onMailerClicked(int index);  // fills in that mail program's title, headers and script
+    void showRecord(const MailerRecord& record);
     void onOkClicked();
     void onHelpClicked();
 

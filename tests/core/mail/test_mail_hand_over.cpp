@@ -3,6 +3,7 @@
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
 #include "tests/support/MemoryClipboard.h"
+#include "tests/support/RecordingDesktopLauncher.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/ScriptedWindowSystem.h"
 
@@ -34,7 +35,8 @@ struct HandOverFixture {
     RecordingClipboard clipboard;
     ScriptedWindowSystem windows;
     ScriptedPrompts prompts;
-    MailHandOver handOver{{state, message, clipboard, windows, prompts}};
+    RecordingDesktopLauncher desktop;
+    MailHandOver handOver{{state, message, clipboard, windows, prompts, desktop}};
 
     explicit HandOverFixture(const QStringList& names, const QString& script = {}) {
         for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {

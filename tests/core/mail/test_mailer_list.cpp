@@ -1,3 +1,4 @@
+#include "core/mail/DesktopMail.h"
 #include "core/mail/MailerList.h"
 #include "tests/support/SettingsFixture.h"
 
@@ -161,6 +162,9 @@ void TestMailerList::shippedFileHasCompleteRecords() {
         QCOMPARE(record.headers[0], QStringLiteral("To:"));
         QVERIFY2(record.script.has_value(), qPrintable(record.name));
     }
+    // The record that works on any desktop comes first.
+    QCOMPARE(list.records.first().name, DesktopMailerName);
+    QCOMPARE(list.records.first().windowTitle, DesktopMailerTitle);
 }
 
 QTEST_GUILESS_MAIN(TestMailerList)

@@ -1,8 +1,10 @@
+#include "core/settings/SettingsKeys.h"
 #include "core/web/WebPages.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
 #include "platform/ProgramPaths.h"
 #include "tests/support/MemoryClipboard.h"
+#include "tests/support/RecordingDesktopLauncher.h"
 #include "tests/support/ScriptedWindowSystem.h"
 #include "tests/support/SettingsFixture.h"
 
@@ -74,7 +76,8 @@ struct WebFixture {
     MemoryClipboard clipboard;
     ScriptedWindowSystem windows;
     RecordingStarter starter;
-    WebPages pages{{settings.state, menu, settings.prompts, clipboard, windows, starter}};
+    RecordingDesktopLauncher desktop;
+    WebPages pages{{settings.state, menu, settings.prompts, clipboard, windows, starter, desktop}};
 
     explicit WebFixture(const QByteArray& urls = SampleList) {
         windows.clipboard = &clipboard;
@@ -108,6 +111,8 @@ class TestWebPages : public QObject {
     void failuresEndWithAMessage_data();
     void failuresEndWithAMessage();
     void systemStarterRunsTheBrowserProgram();
+    void unsetBrowserOpensWithTheDesktop_data();
+    void unsetBrowserOpensWithTheDesktop();
 };
 
 void TestWebPages::loadBuildsTheItemsInFileOrder_data() {
@@ -368,6 +373,47 @@ void TestWebPages::systemStarterRunsTheBrowserProgram() {
             QCOMPARE(failure.program(), program);
         }
     }
+}
+
+void TestWebPages::unsetBrowserOpensWithTheDesktop_data() {
+    QTest::addColumn<QString>("browserPath");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("messages");
+    const QString address = u"https://example.org/find?q=a,b"_s;
+    const QString failed = u"xdg-open failed (a required tool could not be found): no method"_s;
+    QTest::newRow("placeholder") << QString::fromLatin1(PlaceholderBrowserPath) << QString()
+                                 << QStringList();
+    QTest::newRow("empty") << QString() << QString() << QStringList();
+    QTest::newRow("desktop fails")
+        << QString() << failed
+        << QStringList{u"Couldn't open "_s + address +
+                       u" with xdg-open, the desktop's Web "_s
+                       u"browser: "_s +
+                       failed +
+                       u".  Enter the full path of your Web browser in the Web Options dialog."_s};
+}
+
+// While no browser is set, no window is looked for or typed into and the clipboard is left
+// alone: the desktop's browser gets the address.
+void TestWebPages::unsetBrowserOpensWithTheDesktop() {
+    QFETCH(QString, browserPath);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, messages);
+    WebFixture fixture;
+    fixture.windows.addWindow(u"Browser - [Home]"_s);
+    fixture.settings.state.BrowserPath = browserPath;
+    fixture.desktop.failure = failure;
+    const QString address = u"https://example.org/find?q=a,b"_s;
+
+    fixture.pages.LaunchBrowser(address);
+
+    QCOMPARE(fixture.desktop.launches.size(), 1);
+    QCOMPARE(fixture.desktop.launches.first().program, u"xdg-open"_s);
+    QCOMPARE(fixture.desktop.launches.first().arguments, QStringList{address});
+    QCOMPARE(fixture.windows.actions, QStringList());
+    QCOMPARE(fixture.clipboard.text(), QString());
+    QCOMPARE(fixture.starter.starts.size(), 0);
+    QCOMPARE(fixture.settings.prompts.messageTexts(), messages);
 }
 
 QTEST_GUILESS_MAIN(TestWebPages)

@@ -11,6 +11,7 @@
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
 #include "gui/qt/QtClipboard.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "tests/support/QuitWhenInputCloses.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     QtClipboard clipboard;
     X11WindowSystem windows;
     ScriptedPrompts prompts;
-    MailHandOver handOver({state, message, clipboard, windows, prompts});
+    SystemDesktopLauncher desktop;
+    MailHandOver handOver({state, message, clipboard, windows, prompts, desktop});
     handOver.TransferToMailer();
 
     QTextStream out(stdout);

@@ -26,6 +26,11 @@ const QByteArray RecordsWithScripts =
     "Thunderbird\nWrite: \nTo:\nSubject:\n\n\n\n\ntranScript=to,%s,subject,msg\n"
     "Evolution\nCompose Message\nTo:\nCC:\nSubject:\n\n\n\ntranScript=\n";
 
+// Records of mail programs that no desktop has, and the desktop's own.
+const QByteArray UnknownAndDesktop =
+    "Nosuch Mailer One\nNosuch Compose\nTo:\nSubject:\n\n\n\n\ntranScript=\n"
+    "Desktop mail program (xdg-email)\nxdg-email\nTo:\nSubject:\nCC:\nBCC:\n\n\ntranScript=\n";
+
 // A transfer options dialog over a throwaway program directory.
 struct TransferOptionsFixture {
     SettingsFixture settings;
@@ -80,6 +85,8 @@ class TestForm5TransferOptions : public QObject {
     void windowListFailureLeavesTheListEmpty();
     void helpOpensTheTransferTopic();
     void disabledCancelKeepsTheDialogOpen();
+    void proposesTheRecordThatFitsTheDesktop_data();
+    void proposesTheRecordThatFitsTheDesktop();
 };
 
 void TestForm5TransferOptions::showsTheSettings() {
@@ -250,7 +257,7 @@ void TestForm5TransferOptions::okWritesWhatChanged() {
 
 // A first run where the user chooses no mail program must still end with To: and Subject:.
 void TestForm5TransferOptions::noMailProgramKeepsTheUsualRows() {
-    TransferOptionsFixture fixture;
+    TransferOptionsFixture fixture(UnknownAndDesktop);
     AppState& state = fixture.settings.state;
     state.MailerWindowTitle.clear();
     state.MailHeader1.clear();
@@ -356,6 +363,47 @@ void TestForm5TransferOptions::disabledCancelKeepsTheDialogOpen() {
     control<QPushButton>(*dialog, "Command1")->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+void TestForm5TransferOptions::proposesTheRecordThatFitsTheDesktop_data() {
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("header3");
+    const QString desktop = QStringLiteral("xdg-email");
+    QTest::newRow("wayland") << true << QString() << QString() << desktop << QStringLiteral("CC:");
+    QTest::newRow("x11, its window open")
+        << false << QStringLiteral("Inbox - Nosuch Mailer One") << QString()
+        << QStringLiteral("Nosuch Compose") << QString();
+    QTest::newRow("x11, nothing found")
+        << false << QString() << QString() << QString() << QString();
+    QTest::newRow("already chosen") << true << QString() << QStringLiteral("Compose: (no subject)")
+                                    << QStringLiteral("Compose: (no subject)") << QString();
+}
+
+// Nothing is written until OK: the proposal only fills the boxes.
+void TestForm5TransferOptions::proposesTheRecordThatFitsTheDesktop() {
+    QFETCH(bool, wayland);
+    QFETCH(QString, window);
+    QFETCH(QString, stored);
+    QFETCH(QString, title);
+    QFETCH(QString, header3);
+    TransferOptionsFixture fixture(UnknownAndDesktop);
+    AppState& state = fixture.settings.state;
+    state.Session.wayland = wayland;
+    state.MailerWindowTitle = stored;
+    state.MailHeader1.clear();
+    state.MailHeader2.clear();
+    if (!window.isEmpty()) {
+        fixture.windows.addWindow(window);
+    }
+    const auto dialog = fixture.open();
+    dialog->show();
+
+    QCOMPARE(control<QComboBox>(*dialog, "Combo1")->currentText(), title);
+    QCOMPARE(headerTexts(*dialog).at(2), header3);
+    QCOMPARE(fixture.settings.storedKeys(), QStringList());
 }
 
 QTEST_MAIN(TestForm5TransferOptions)
