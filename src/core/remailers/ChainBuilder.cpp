@@ -13,6 +13,8 @@
 #include "core/text/TextHelpers.h"
 #include "platform/Prompts.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -282,6 +284,7 @@ void ChainBuild::insertReplacementSubject() {
 // key selection needs no report) and puts the message back as it was.
 bool ChainBuild::encryptLayer(const QString& address, const QString& hopName) {
     QString plaintext = PgpInputText(m_message.bodyText());
+    const QScopedValueRollback<bool> forRemailer(m_state.KeyForRemailerLayer, true);
     if (m_encryptor.EncryptMessage(address, EncryptOptions)) {
         m_built.layers.append({m_message.bodyText(), std::move(plaintext)});
         return true;

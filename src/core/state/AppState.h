@@ -56,7 +56,10 @@ struct AppState {
     double MaxLatencyHours = 36;  // "Remailer Stats"/"MaxLatency": longest latency, hours
 
     // --- Results handed back by dialogs --------------------------------------------------
-    QString SelectedKeyIds;      // user IDs for a PGP run; "null" when the chooser was cancelled
+    QString SelectedKeyIds;  // user IDs for a PGP run; "null" when the chooser was cancelled
+    // While the chain builder encrypts a remailer's layer: only that remailer's key will do, so
+    // the key chooser proposes none.
+    bool KeyForRemailerLayer = false;
     QString ReplacementSubject;  // advanced remailer options
     QStringList Chain;           // chain editor: remailer entries, first hop first
     int ChainCount = 0;          // 0 when the editor was cancelled

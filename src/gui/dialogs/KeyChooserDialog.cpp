@@ -30,6 +30,14 @@ KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* p
                                           "message\" in the PGP menu, or add it to PGP's key ring "
                                           "and choose \"Update public key ring\"."),
                            true);
+    m_remailerKeyNote = label(
+        "Label4",
+        QStringLiteral("Only the remailer's own key lets it read this layer: encrypted to any "
+                       "other key, your own included, the message is lost at that remailer.  To "
+                       "get the remailer's key, use Remailers > \"Update statistics...\" with a "
+                       "key ring address, or paste the key into the message and choose PGP > "
+                       "\"Add key from message\"; or cancel."),
+        true);
     QPushButton* okButton = button("Command1", QStringLiteral("OK"));
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command2");
@@ -39,14 +47,17 @@ KeyChooserDialog::KeyChooserDialog(AppState& state, Prompts& prompts, QWidget* p
     layout->addWidget(m_secondCaption);
     layout->addWidget(m_userIdList);
     layout->addWidget(m_emptyKeyList);
+    layout->addWidget(m_remailerKeyNote);
     layout->addLayout(buttonRow({}, {okButton, cancelButton}));
 
     connect(okButton, &QPushButton::clicked, this, &KeyChooserDialog::onOkClicked);
     connect(m_userIdList, &QListWidget::itemDoubleClicked, this,
             &KeyChooserDialog::onUserIdDoubleClicked);
     fillList(prompts);
-    requireListChoice(m_userIdList, okButton);
+    // For a remailer's layer any key proposed would be a wrong one; OK waits for a choice.
+    requireListChoice(m_userIdList, okButton, !state.KeyForRemailerLayer);
     m_emptyKeyList->setVisible(m_userIdList->count() == 0);
+    m_remailerKeyNote->setVisible(state.KeyForRemailerLayer);
     resize(460, 320);
 }
 

@@ -14,9 +14,11 @@ struct AppState;
 // the sought key (SelectedKeyIds) in its first caption line and hands the chosen user ID back in
 // SelectedKeyIds: the whole user ID on OK, the address part on a double click, "null" on Cancel.
 // The first user ID starts selected and OK is enabled only while one is; an empty list says how
-// to add a key.
+// to add a key. For a remailer's layer nothing starts selected and a note says how to get the
+// remailer's key.
 // Controls (object name: role): Label2 first caption line, Label1 second caption line,
-// List1 user IDs, Label3 the note shown when the key list is empty, Command1 OK, Command2 Cancel.
+// List1 user IDs, Label3 the note shown when the key list is empty, Label4 the note shown for a
+// remailer's layer, Command1 OK, Command2 Cancel.
 class KeyChooserDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -42,6 +44,7 @@ class KeyChooserDialog : public DialogBase {
     QLabel* m_secondCaption;
     QListWidget* m_userIdList;
     QLabel* m_emptyKeyList;
+    QLabel* m_remailerKeyNote;
 };
 
 }  // namespace nimbrel

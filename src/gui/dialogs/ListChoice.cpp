@@ -5,11 +5,11 @@
 
 namespace nimbrel {
 
-void requireListChoice(QListWidget* list, QPushButton* ok) {
+void requireListChoice(QListWidget* list, QPushButton* ok, bool preselectFirst) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     const auto enableOk = [list, ok] { ok->setEnabled(!list->selectedItems().isEmpty()); };
     QObject::connect(list, &QListWidget::itemSelectionChanged, ok, enableOk);
-    if (list->count() > 0) {
+    if (preselectFirst && list->count() > 0) {
         list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     }
     enableOk();

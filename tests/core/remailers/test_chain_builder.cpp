@@ -93,6 +93,17 @@ struct Fixture {
     }
 };
 
+// Notes, for every layer, whether a key chooser opened then would know the key is a remailer's.
+struct KeyKindRecorder : MessageEncryptor {
+    explicit KeyKindRecorder(const AppState& s) : state(s) {}
+    bool EncryptMessage(const QString&, const QString&) override {
+        forRemailer.append(state.KeyForRemailerLayer);
+        return true;
+    }
+    const AppState& state;
+    QList<bool> forRemailer;
+};
+
 }  // namespace
 
 class TestChainBuilder : public QObject {
@@ -111,6 +122,8 @@ class TestChainBuilder : public QObject {
     void cypherpunkOptionsDoNotApplyToOtherTypes();
     void failedLayerStopsAndRestoresTheMessage_data();
     void failedLayerStopsAndRestoresTheMessage();
+    void layersAskForRemailerKeys_data();
+    void layersAskForRemailerKeys();
 };
 
 void TestChainBuilder::wrapsTheMessage_data() {
@@ -446,6 +459,28 @@ void TestChainBuilder::failedLayerStopsAndRestoresTheMessage() {
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().contains(hopNamed), qPrintable(boxes.first()));
     QCOMPARE(f.prompts.records.first().icon, PromptIcon::Exclamation);
+}
+
+void TestChainBuilder::layersAskForRemailerKeys_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<int>("layers");
+    QTest::newRow("single remailer") << entry(M) << 1;
+    QTest::newRow("chain of three") << QStringLiteral("chain") << 3;
+}
+
+void TestChainBuilder::layersAskForRemailerKeys() {
+    QFETCH(QString, selector);
+    QFETCH(int, layers);
+    Fixture f(CypherpunkType, {QStringLiteral("RemailersPGP")}, selector, R);
+    f.dialogs.answerChainEditor({entry(M1), entry(M2), entry(M3)});
+    KeyKindRecorder recorder(f.state);
+    ChainBuilder builder(f.state, f.message, f.dialogs, f.prompts, recorder);
+
+    QVERIFY(builder.BuildRemailerChain());
+
+    QCOMPARE(recorder.forRemailer, QList<bool>(layers, true));
+    // Other PGP runs afterwards are for whatever key the user names.
+    QVERIFY(!f.state.KeyForRemailerLayer);
 }
 
 QTEST_GUILESS_MAIN(TestChainBuilder)

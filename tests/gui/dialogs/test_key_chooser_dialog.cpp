@@ -45,6 +45,7 @@ class TestKeyChooser : public QObject {
     void handsBackTheChoice_data();
     void handsBackTheChoice();
     void okNeedsAChosenUserId();
+    void remailerLayerProposesNoKey();
     void emptyKeyListSaysHowToAddAKey();
     void missingKeyListIsReported();
     void callersReplaceTheCaptionLines();
@@ -132,6 +133,7 @@ void TestKeyChooser::okNeedsAChosenUserId() {
     auto* ok = control<QPushButton>(dialog, "Command1");
     QVERIFY(ok->isEnabled());
     QVERIFY(!control<QLabel>(dialog, "Label3")->isVisible());
+    QVERIFY(!control<QLabel>(dialog, "Label4")->isVisible());
 
     list(dialog)->clearSelection();
     QVERIFY(!ok->isEnabled());
@@ -142,6 +144,33 @@ void TestKeyChooser::okNeedsAChosenUserId() {
     QVERIFY(ok->isEnabled());
     press(dialog, "Command1");
     QCOMPARE(f.state.SelectedKeyIds, Bob);
+}
+
+// A remailer's layer encrypted to any other key, the user's own above all, is lost at that
+// remailer: Enter as the chooser opens must not pick one.
+void TestKeyChooser::remailerLayerProposesNoKey() {
+    ChooserFixture f;
+    f.state.SelectedKeyIds = u"remailer@alpha.example.net"_s;
+    f.state.KeyForRemailerLayer = true;
+    KeyChooserDialog dialog(f.state, f.prompts);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QVERIFY(list(dialog)->selectedItems().isEmpty());
+    auto* ok = control<QPushButton>(dialog, "Command1");
+    QVERIFY(!ok->isEnabled());
+    const QLabel* note = control<QLabel>(dialog, "Label4");
+    QVERIFY(note->isVisible());
+    QVERIFY(note->text().contains(u"\"Update statistics...\" with a key ring"_s));
+    QVERIFY(note->text().contains(u"\"Add key from message\""_s));
+    QTest::keyClick(list(dialog), Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(f.state.SelectedKeyIds, u"remailer@alpha.example.net"_s);
+
+    list(dialog)->setCurrentRow(2);
+    QVERIFY(ok->isEnabled());
+    press(dialog, "Command1");
+    QCOMPARE(f.state.SelectedKeyIds, Remailer);
 }
 
 void TestKeyChooser::emptyKeyListSaysHowToAddAKey() {
