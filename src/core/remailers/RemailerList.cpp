@@ -1,12 +1,15 @@
 #include "core/remailers/RemailerList.h"
 
 #include "core/state/AppState.h"
+#include "core/text/ControlCharacters.h"
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Prompts.h"
 
 #include <QFile>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -44,6 +47,19 @@ QStringList readDataLines(const QString& path) {
     return lines;
 }
 
+// A line holding a control character is no entry: its first word would carry the rest of the
+// line into a recipient row, where the character splits it into addresses of its own.
+QStringList withoutControlCharacters(const QStringList& lines) {
+    QStringList kept;
+    kept.reserve(lines.size());
+    for (const QString& line : lines) {
+        if (std::none_of(line.begin(), line.end(), isControlCharacter)) {
+            kept.append(line);
+        }
+    }
+    return kept;
+}
+
 QString dataFilePath(const AppState& state, const char* name) {
     return joinPath(state.ProgramDirectory, QLatin1String(name));
 }
@@ -67,10 +83,11 @@ void LoadRemailerList(AppState& state) {
     if (lines.size() < 3) {
         throw RuntimeFailure(pastEnd());
     }
+    const QStringList entryLines = withoutControlCharacters(lines.mid(3));
     QStringList entries;
-    entries.reserve(lines.size() - 3);
-    for (qsizetype i = 3; i < lines.size(); ++i) {
-        entries.append(RemailerEntry(lines.at(i)));
+    entries.reserve(entryLines.size());
+    for (const QString& line : entryLines) {
+        entries.append(RemailerEntry(line));
     }
     state.List1 = entries;
 }
@@ -80,7 +97,7 @@ void LoadRemailerCaps(AppState& state) {
     if (lines.isEmpty()) {
         throw RuntimeFailure(pastEnd());
     }
-    state.RemailerCaps = lines.mid(1);
+    state.RemailerCaps = withoutControlCharacters(lines.mid(1));
     state.RemailerCapsCount = static_cast<int>(state.RemailerCaps.size());
 }
 

@@ -260,13 +260,26 @@ std::optional<QString> StatisticsUpdate::installStatistics() {
                           "capability lines.")
                           .arg(statistics.count)
                           .arg(capabilities.count);
-    if (statistics.skipped > 0) {
+    if (statistics.tooWide > 0) {
         message += QStringLiteral(
                        "  %1 remailers were left out: their addresses are longer than "
                        "%2 characters.")
-                       .arg(statistics.skipped)
+                       .arg(statistics.tooWide)
                        .arg(AddressColumnWidth);
     }
+    const auto skippedNote = [&message](const ConvertedFile& file, const char* part) {
+        if (file.skipped > 0) {
+            message +=
+                QStringLiteral("  %1 %2 of the %3 could not be read and %4 left out")
+                    .arg(file.skipped)
+                    .arg(file.skipped == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                    .arg(QLatin1String(part))
+                    .arg(file.skipped == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                SkippedLinesText(file) + u'.';
+        }
+    };
+    skippedNote(capabilities, "capability list");
+    skippedNote(statistics, "statistics table");
     return message;
 }
 

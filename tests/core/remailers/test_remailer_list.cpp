@@ -47,6 +47,7 @@ class TestRemailerList : public QObject {
     void capsRead();
     void capsLoadErrors_data();
     void capsLoadErrors();
+    void controlCharactersMakeNoEntry();
     void binaryAndHugeLinesNeverCrash();
     void infoBoxText();
     void shippedFilesGiveEveryOptionItsOwnRemailers();
@@ -199,6 +200,32 @@ void TestRemailerList::capsLoadErrors() {
     QCOMPARE(m_state.RemailerCapsCount, 0);
 }
 
+// A line with a lone CR, a NUL or a tab in it is left out of the stores, so no part of it can
+// become a recipient; the lines around it are read as always.
+void TestRemailerList::controlCharactersMakeNoEntry() {
+    const QByteArray alpha = statsLine("alpha", "remailer@alpha.example.net", "  0:12:41 99.98%");
+    const QList<QByteArray> lines{
+        DateLine,
+        Headings,
+        Rule,
+        alpha,
+        statsLine("zz", "zz@evil.example\rRCPT TO:<e@x.ex>", "  0:01:00 99.00%"),
+        QByteArray("nul      n@evil.example") + '\0' + "x",
+        statsLine("tab", "t@evil.example\tu@evil.example", "  0:01:00 99.00%"),
+        statsLine("del", "d@evil.example\x7f", "  0:01:00 99.00%")};
+    writeData("CPMAILERS.TXT", lines.join("\r\n") + "\r\n");
+    const char caps[] =
+        "header\r\n<remailer@alpha.example.net> cpunk pgp\r\n<zz@evil.example>\rRCPT cpunk\r\n"
+        "<t@evil.example>\tcpunk\r\n<n@evil.example\0> cpunk\r\n";
+    writeData("RMINFO.TXT", QByteArray(caps, sizeof caps - 1));
+    LoadRemailerList(m_state);
+    LoadRemailerCaps(m_state);
+    QCOMPARE(m_state.List1,
+             QStringList{expectedEntry("remailer@alpha.example.net", "  0:12:41 99.98%")});
+    QCOMPARE(m_state.RemailerCaps, QStringList{u"<remailer@alpha.example.net> cpunk pgp"_s});
+    QCOMPARE(m_state.RemailerCapsCount, 1);
+}
+
 void TestRemailerList::binaryAndHugeLinesNeverCrash() {
     QByteArray binary;
     for (int i = 0; i < 256; ++i) {
@@ -206,25 +233,34 @@ void TestRemailerList::binaryAndHugeLinesNeverCrash() {
             binary.append(char(i));
         }
     }
+    // Every byte that is no control character, one character each.
+    QByteArray printable;
+    for (int i = 0x20; i < 256; ++i) {
+        if (i != 0x7f) {
+            printable.append(char(i));
+        }
+    }
     const QByteArray huge(100000, 'h');
-    writeData("CPMAILERS.TXT", binary + "\n" + huge + "\n\n" + binary + "\n" + huge + "\n");
+    writeData("CPMAILERS.TXT",
+              binary + "\n" + huge + "\n\n" + binary + "\n" + printable + "\n" + huge + "\n");
     LoadRemailerList(m_state);
     QCOMPARE(m_state.Label9.size(), binary.size());
-    QCOMPARE(m_state.List1.size(), 2);
-    QCOMPARE(m_state.List1.at(0), QString::fromLatin1(binary.mid(9, 33) + binary.mid(55, 16)));
-    QCOMPARE(m_state.List1.at(1), QString(49, u'h'));
+    // The fourth line, the binary one, is no entry.
+    QCOMPARE(m_state.List1,
+             (QStringList{QString::fromLatin1(printable.mid(9, 33) + printable.mid(55, 16)),
+                          QString(49, u'h')}));
 
     // Far more capability lines than any list holds: all are kept.
     QByteArray caps = "header\n";
     for (int i = 0; i < 5000; ++i) {
         caps += "<r" + QByteArray::number(i) + "@example.net> cpunk\n";
     }
-    caps += huge + binary;
+    caps += huge + printable;
     writeData("RMINFO.TXT", caps);
     LoadRemailerCaps(m_state);
     QCOMPARE(m_state.RemailerCapsCount, 5001);
     QCOMPARE(m_state.remailerCap(5000), u"<r4999@example.net> cpunk"_s);
-    QCOMPARE(m_state.remailerCap(5001).size(), huge.size() + binary.size());
+    QCOMPARE(m_state.remailerCap(5001).size(), huge.size() + printable.size());
 }
 
 void TestRemailerList::infoBoxText() {

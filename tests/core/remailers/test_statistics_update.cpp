@@ -31,6 +31,27 @@ const QByteArray Table =
     "frell    remailer@frell.example               +-+ ++*+++++     5:49  99.5%\n"
     "\n"
     "Remailers that have not been seen for a while are not listed.\n";
+// A page as published lists are found: single quotes, a missing semicolon, seconds-only
+// latencies, an empty history with a negative up time, blanks inside a history, and lines that
+// cannot be read (a lone CR, a NUL, a broken line), each on a line of its own.
+const char OddPageText[] =
+    "$remailer{\"dizum\"} = \"<remailer@dizum.example> cpunk max pgp hash latent cut ek\";\n"
+    "$remailer{'cyber'} = '<alias@cyber.example> alpha pgp';\n"
+    "$remailer{\"frell\"} = \"<remailer@frell.example> cpunk pgp hash latent\"\n"
+    "$remailer{\"zz\"} = \"<zz@evil.example>\rRCPT TO:<e@x.ex> cpunk\";\n"
+    "$remailer{\"nul\"} = \"<n@x.example\0evil> cpunk\";\n"
+    "$remailer{\"bad\"} = cpunk;\n"
+    "\n"
+    "Last update: Sat 02 Jan 2027 11:00:02 GMT\n"
+    "remailer  email address                        history  latency  uptime\n"
+    "-----------------------------------------------------------------------\n"
+    "dizum    remailer@dizum.example           ************      :34 100.00%\n"
+    "frell    remailer@frell.example           ++  ++   +++       48  99.50%\n"
+    "newbie   new@remailer.example                               :00  -0.50%\n"
+    "zz       zz@evil.example\rRCPT             ************    20:00 100.00%\n"
+    "broken   broken@remailer.example          ++++++++++++     soon  99.00%\n"
+    "\n";
+const QByteArray OddPage(OddPageText, sizeof OddPageText - 1);  // with its NUL
 const QByteArray Published = Capabilities + "\nGroups of remailers:\n(dizum frell)\n\n" + Table;
 
 QByteArray readFile(const QString& path) {
@@ -86,6 +107,7 @@ class TestStatisticsUpdate : public QObject {
     void capabilityList_data();
     void capabilityList();
     void onePageHoldsBothParts();
+    void oddLinesOfARealPage();
     void failuresKeepTheOldFiles_data();
     void failuresKeepTheOldFiles();
     void slowServerCancelled();
@@ -119,10 +141,13 @@ void TestStatisticsUpdate::malformedTables_data() {
                                  << u"no column headings"_s;
     QTest::newRow("no rows") << head << u"lists no remailers"_s;
     QTest::newRow("no up time") << head + "a a@b.example ++++ 1:00:00\n" << u"(line 4)"_s;
-    QTest::newRow("latency not a time") << head + "a a@b.example ++++ soon 99.0%\n"
-                                        << u"malformed row"_s;
-    QTest::newRow("no address") << head + "a nowhere ++++ 1:00 99.0%\n" << u"malformed row"_s;
-    QTest::newRow("binary") << head + QByteArray("\x01\xff\x00 x", 5) << u"malformed row"_s;
+    const QString unreadable = u"lists no remailer that can be read (line 4)"_s;
+    QTest::newRow("latency not a time") << head + "a a@b.example ++++ soon 99.0%\n" << unreadable;
+    QTest::newRow("no address") << head + "a nowhere ++++ 1:00 99.0%\n" << unreadable;
+    QTest::newRow("binary") << head + QByteArray("\x01\xff\x00 x", 5) << unreadable;
+    QTest::newRow("every row unreadable")
+        << head + "a a@b.example ++++ 1:00\nb\rc@d.example 1:00 99.0%\n"
+        << u"lists no remailer that can be read (lines 4, 5)"_s;
 }
 
 void TestStatisticsUpdate::malformedTables() {
@@ -140,7 +165,7 @@ void TestStatisticsUpdate::capabilityList_data() {
     QTest::newRow("published page") << Published << QString() << 2;
     QTest::newRow("no remailer line") << QByteArray("hello\n") << u"no $remailer lines"_s << 0;
     QTest::newRow("unterminated") << QByteArray("$remailer{\"a\"} = \"<a@b.example> cpunk\n")
-                                  << u"(line 1)"_s << 0;
+                                  << u"no $remailer line that can be read (line 1)"_s << 0;
     QTest::newRow("no address") << QByteArray("x\n$remailer{\"a\"} = \"cpunk\";\n") << u"(line 2)"_s
                                 << 0;
 }
@@ -184,6 +209,50 @@ void TestStatisticsUpdate::onePageHoldsBothParts() {
     QVERIFY(f.message.selectorItems().at(2).startsWith(u"remailer@dizum.example "_s));
 }
 
+void TestStatisticsUpdate::oddLinesOfARealPage() {
+    const ConvertedFile capabilities = ConvertCapabilityList(OddPage);
+    QVERIFY2(capabilities.error.isEmpty(), qPrintable(capabilities.error));
+    QCOMPARE(capabilities.content,
+             QByteArray("# remailer capabilities: address, then the features it supports\r\n"
+                        "$remailer{\"dizum\"} = \"<remailer@dizum.example> cpunk max pgp hash "
+                        "latent cut ek\";\r\n"
+                        "$remailer{\"cyber\"} = \"<alias@cyber.example> alpha pgp\";\r\n"
+                        "$remailer{\"frell\"} = \"<remailer@frell.example> cpunk pgp hash "
+                        "latent\";\r\n"));
+    QCOMPARE(capabilities.skipped, 3);
+    QCOMPARE(capabilities.skippedLines, (QList<int>{4, 5, 6}));
+
+    const ConvertedFile table = ConvertStatisticsTable(OddPage);
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    QCOMPARE(table.count, 3);
+    QCOMPARE(table.skipped, 2);
+    QCOMPARE(table.skippedLines, (QList<int>{14, 15}));
+    const QList<QByteArray> rows = table.content.split('\n').mid(3, 3);
+    QCOMPARE(rows,
+             (QList<QByteArray>{
+                 "dizum    remailer@dizum.example           ************  0:00:34 100.00%\r",
+                 "frell    remailer@frell.example           ++  ++   +++  0:00:48  99.50%\r",
+                 "newbie   new@remailer.example                           0:00:00  -0.50%\r"}));
+
+    // Installed, the list says what was left out; no entry or capability line holds a
+    // control character, so none can become a recipient.
+    UpdateFixture f;
+    f.server.pages.insert(u"/rlist.txt"_s, {OddPage});
+    QVERIFY(f.server.listen());
+    const QString url = f.server.url(u"/rlist.txt"_s);
+    const auto [updated, text] = f.run({url, url, {}});
+    QVERIFY2(updated, qPrintable(text));
+    QCOMPARE(text,
+             u"The remailer statistics were updated: 3 remailers, 3 capability lines.  3 "
+             "lines of the capability list could not be read and were left out (lines 4, "
+             "5, 6).  2 lines of the statistics table could not be read and were left out "
+             "(lines 14, 15)."_s);
+    for (const QString& line : f.settings.state.List1 + f.settings.state.RemailerCaps) {
+        QVERIFY2(!line.contains(u"evil"_s), qPrintable(line));
+    }
+    QCOMPARE(f.settings.state.List1.size(), 3);
+}
+
 void TestStatisticsUpdate::failuresKeepTheOldFiles_data() {
     QTest::addColumn<QString>("statisticsPath");
     QTest::addColumn<QString>("capabilitiesUrl");
@@ -191,7 +260,8 @@ void TestStatisticsUpdate::failuresKeepTheOldFiles_data() {
     QTest::newRow("one part missing")
         << u"/missing.txt"_s << QString() << u"/missing.txt: the server answered 404."_s;
     QTest::newRow("malformed table")
-        << u"/broken.txt"_s << QString() << u"the statistics table has a malformed row (line 4)"_s;
+        << u"/broken.txt"_s << QString()
+        << u"the statistics table lists no remailer that can be read (lines 4, 5)"_s;
     QTest::newRow("not a list") << u"/caps.txt"_s << QString() << u"no \"Last update:\""_s;
     QTest::newRow("no address") << u"/stats.txt"_s << u" "_s
                                 << u"No address is set for the capability list."_s;
@@ -209,7 +279,8 @@ void TestStatisticsUpdate::failuresKeepTheOldFiles() {
     f.server.pages.insert(u"/caps.txt"_s, {Capabilities});
     f.server.pages.insert(u"/stats.txt"_s, {Table});
     QByteArray broken = Table;
-    f.server.pages.insert(u"/broken.txt"_s, {broken.replace("100.00%", "sometimes")});
+    f.server.pages.insert(u"/broken.txt"_s,
+                          {broken.replace("100.00%", "sometimes").replace("99.5%", "often")});
     QVERIFY(f.server.listen());
     const auto [updated, text] =
         f.run({capabilitiesUrl.isNull() ? f.server.url(u"/caps.txt"_s) : capabilitiesUrl,
