@@ -1,6 +1,6 @@
 #include "core/remailers/MixmasterRemailers.h"
 
-#include "core/remailers/RemailerList.h"
+#include "core/remailers/StatisticsFormats.h"
 #include "core/remailers/mix/MixPacket.h"
 #include "platform/ProgramPaths.h"
 
@@ -22,15 +22,19 @@ std::optional<QByteArray> fileIn(const QString& directory, const char* name, QSt
     return file.readAll();
 }
 
-// The statistics table: after the heading lines, each row as CPMAILERS.TXT lays it out.
+// The statistics table: one row per remailer, "name address history latency uptime". The
+// words are read rather than the columns, since the table comes from more than one source.
 QHash<QString, HopFigures> readStatistics(const QByteArray& table) {
     QHash<QString, HopFigures> figures;
     for (const QByteArray& raw : table.split('\n')) {
-        const QString entry = RemailerEntry(QString::fromLatin1(raw).remove(u'\r'));
-        const std::optional<HopFigures> found = EntryFigures(entry);
-        const QString address = entry.left(33).trimmed();
-        if (found && address.contains(u'@')) {
-            figures.insert(address, *found);
+        const QStringList words = QString::fromLatin1(raw).simplified().split(u' ');
+        if (words.size() < 5 || !words.at(1).contains(u'@')) {
+            continue;
+        }
+        const QString entry = words.at(1).leftJustified(AddressColumnWidth) + u' ' +
+                              words.at(words.size() - 2) + u' ' + words.last();
+        if (const std::optional<HopFigures> found = EntryFigures(entry)) {
+            figures.insert(words.at(1), *found);
         }
     }
     return figures;

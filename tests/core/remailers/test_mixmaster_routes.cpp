@@ -28,7 +28,7 @@ const std::deque<MixTestRemailer>& remailers() {
 
 QByteArray statisticsRow(const MixTestRemailer& remailer, const char* latency, const char* upTime) {
     return (remailer.name().leftJustified(9) + remailer.address().leftJustified(34) +
-            u"++++++++++++"_s + QString::fromLatin1(latency).rightJustified(8) + u' ' +
+            u"++++++++++++ "_s + QString::fromLatin1(latency).rightJustified(8) + u' ' +
             QString::fromLatin1(upTime).rightJustified(7) + u"\r\n"_s)
         .toLatin1();
 }
