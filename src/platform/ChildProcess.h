@@ -52,12 +52,32 @@ class ChildProcessRunner {
   public:
     virtual ~ChildProcessRunner() = default;
 
+    // The runs of one command (a key-ring change and the key list's refresh after it) form a
+    // sequence: a runner that shows its runs keeps a failure of any of them in view until the
+    // sequence is over. Runners that show nothing ignore it.
+    virtual void sequenceStarted() {}
+    virtual void sequenceEnded() {}
+
     // Starts the command line with the given window style and returns when the child has
     // exited, waiting in a nested event loop. With outputFile set, the child's standard output
     // is written into that file (created or emptied). Throws RuntimeFailure when the child
     // cannot be started, and when the program ends meanwhile (the child is then stopped).
     virtual ChildExit WaitForChild(const QString& commandLine, int windowStyle,
                                    const QString& outputFile = QString()) = 0;
+};
+
+// Marks one sequence of runs for its lifetime, whichever way it ends.
+class RunSequence {
+  public:
+    explicit RunSequence(ChildProcessRunner& runner) : m_runner(runner) {
+        m_runner.sequenceStarted();
+    }
+    ~RunSequence() { m_runner.sequenceEnded(); }
+    RunSequence(const RunSequence&) = delete;
+    RunSequence& operator=(const RunSequence&) = delete;
+
+  private:
+    ChildProcessRunner& m_runner;
 };
 
 // Runs real programs without a window (the command-line tools). The child reads an empty

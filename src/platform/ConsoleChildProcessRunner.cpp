@@ -84,4 +84,12 @@ ChildExit ConsoleChildProcessRunner::WaitForChild(const QString& commandLine, in
     return exit;
 }
 
+void ConsoleChildProcessRunner::sequenceStarted() {
+    m_console.sequenceStarted();
+}
+
+void ConsoleChildProcessRunner::sequenceEnded() {
+    m_console.sequenceEnded();
+}
+
 }  // namespace nimbrel

@@ -16,6 +16,8 @@ class ConsoleChildProcessRunner : public ChildProcessRunner {
 
     ChildExit WaitForChild(const QString& commandLine, int windowStyle,
                            const QString& outputFile = QString()) override;
+    void sequenceStarted() override;
+    void sequenceEnded() override;
 
   private:
     ProcessConsole& m_console;

@@ -41,6 +41,10 @@ class ProcessConsole {
     virtual void showOutput(const QByteArray& bytes) = 0;
     // The run is over (also when it was cut short because the program is ending).
     virtual void runEnded(const ChildExit& exit) = 0;
+    // The runs from now until sequenceEnded() belong to one command (see
+    // ChildProcessRunner::sequenceStarted).
+    virtual void sequenceStarted() = 0;
+    virtual void sequenceEnded() = 0;
 };
 
 }  // namespace nimbrel

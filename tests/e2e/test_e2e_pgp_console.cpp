@@ -39,6 +39,7 @@ class TestE2ePgpConsole : public QObject {
     void cleanup();
     void failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunCloses();
     void minimisedRunStaysDownUntilARunFails();
+    void autoCloseConsoleStaysOverAFailedKeyRingChange();
     void commandLineRunsInTheConsoleAndTakesAnswers();
     void tamperedClearSignatureWarnsAndKeepsTheBody();
 
@@ -47,6 +48,8 @@ class TestE2ePgpConsole : public QObject {
     void startProgram();
     void endProgram();
     void typeMessage(const QString& recipient);
+    // Chooses an item of the PGP menu by its access key and waits until its runs are over.
+    void runPgpMenuItem(const QString& key);
     // The console's transcript, copied with the keyboard as a user would copy it.
     QString consoleTranscript(const QString& console);
     QString clipboardText() const;
@@ -153,6 +156,14 @@ void TestE2ePgpConsole::typeMessage(const QString& recipient) {
     m_driver->type(u"Meet me at the north gate at noon."_s);
 }
 
+void TestE2ePgpConsole::runPgpMenuItem(const QString& key) {
+    m_driver->waitForPgpRuns(
+        [this, &key] {
+            m_driver->press({u"alt+p"_s, key});
+        },
+        m_home, TempFileBase);
+}
+
 QString TestE2ePgpConsole::consoleTranscript(const QString& console) {
     const ToolRun activated = m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, console});
     if (activated.exitCode != 0) {
@@ -248,11 +259,7 @@ void TestE2ePgpConsole::failedRunStaysOpenWithItsReasonAndCleanAutoCloseRunClose
     QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
              qPrintable(error));
     QVERIFY(visible(ConsoleTitle));
-    m_driver->waitForPgpRuns(
-        [this] {
-            m_driver->press({u"alt+p"_s, u"c"_s});
-        },
-        m_home, TempFileBase);
+    runPgpMenuItem(u"c"_s);
     QTRY_VERIFY2_WITH_TIMEOUT(!visible(ConsoleTitle),
                               "the console stayed open after a clean auto-close run", 10000);
     QVERIFY2(!visible(BoxTitle), "the clear signature was reported as failed");
@@ -268,11 +275,7 @@ void TestE2ePgpConsole::minimisedRunStaysDownUntilARunFails() {
         return;
     }
     typeMessage(RemailerAddress);
-    m_driver->waitForPgpRuns(
-        [this] {
-            m_driver->press({u"alt+p"_s, u"e"_s});
-        },
-        m_home, TempFileBase);
+    runPgpMenuItem(u"e"_s);
     QVERIFY2(!visible(BoxTitle), "PGP > Encrypt message reported a failure");
     const QString console =
         QString::fromLatin1(
@@ -284,16 +287,39 @@ void TestE2ePgpConsole::minimisedRunStaysDownUntilARunFails() {
 
     // PGP > Add key from message, on armour that holds no key: the run fails, and the console
     // comes up. The key list's refresh runs in it next; the transcript is read once both ended.
-    m_driver->waitForPgpRuns(
-        [this] {
-            m_driver->press({u"alt+p"_s, u"a"_s});
-        },
-        m_home, TempFileBase);
+    runPgpMenuItem(u"a"_s);
     QTRY_VERIFY2_WITH_TIMEOUT(visible(ConsoleTitle), "the failed run left the console minimised",
                               30000);
     QTRY_COMPARE_WITH_TIMEOUT(windowState(console), u"Normal"_s, 5000);
     const QString transcript = consoleTranscript(console);
     QVERIFY2(transcript.contains(u"nmpgp.pif -ka"_s), qPrintable(transcript));
+    endProgram();
+}
+
+// With "Auto-close PGP": PGP > Add key from message on a text that holds no key. The -ka run
+// fails; the key list's refresh after it succeeds, and the console stays open over both.
+void TestE2ePgpConsole::autoCloseConsoleStaysOverAFailedKeyRingChange() {
+    prepareHome(u"PGPClose=true\r\n"_s);
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    typeMessage(RemailerAddress);
+    runPgpMenuItem(u"a"_s);
+    const QString console = m_driver->waitForWindow(ConsoleTitle, 10000);
+    QVERIFY2(!console.isEmpty(), "the console closed over the failed run");
+    // The refresh has replaced PUBKEYS.OUT with the ring's listing, which has no ghost key.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        !fileBytes(QDir(m_home).filePath(u"PUBKEYS.OUT"_s)).contains(GhostAddress.toUtf8()),
+        "the key list was not refreshed", 20000);
+    QTest::qWait(1000);
+    QVERIFY2(visible(ConsoleTitle), "the refresh closed the console");
+    const QString transcript = consoleTranscript(console);
+    QVERIFY2(transcript.contains(u"nmpgpx.pif -ka"_s) && transcript.contains(u"nmpgpx.pif -kv"_s),
+             qPrintable(transcript));
+    QVERIFY2(transcript.indexOf(u"No keys found"_s) < transcript.indexOf(u"nmpgpx.pif -kv"_s),
+             qPrintable(transcript));
+    QCOMPARE(windowState(console), u"Normal"_s);
     endProgram();
 }
 

@@ -35,6 +35,8 @@ class TestPgpGnupg : public QObject {
     void clearSignatureVerifies();
     void addInsertAndRemoveKey();
     void hostileUserIdsStayWhole();
+    void failedKeyRunSaysSoOnTheStatusLine_data();
+    void failedKeyRunSaysSoOnTheStatusLine();
     void failureSaysWhy();
     void signatureVerdicts();
     void statusTellsOfThisMessageOnly_data();
@@ -408,6 +410,37 @@ void TestPgpGnupg::hostileUserIdsStayWhole() {
     m_driver->deleteKey();  // a key with a secret part is not removed, and says so
     QCOMPARE(QFileInfo(conf).size(), 0);
     m_prompts->records.clear();
+}
+
+void TestPgpGnupg::failedKeyRunSaysSoOnTheStatusLine_data() {
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("remove a key with a secret part")
+        << true << u"PGP could not remove the key (exit status 1).  PGP: "_s;
+    QTest::newRow("add keys from a text without any")
+        << false << u"PGP could not add the keys (exit status 1).  PGP: "_s;
+}
+
+void TestPgpGnupg::failedKeyRunSaysSoOnTheStatusLine() {
+    QFETCH(bool, remove);
+    QFETCH(QString, sentence);
+    QFile::remove(keyListFilePath(m_programFolder));
+    m_message->setStatusText(QString());
+    if (remove) {
+        m_dialogs->answerKeyChooser(Alice);
+        m_driver->deleteKey();
+    } else {
+        m_message->setBodyText(u"No key in here.\r\n"_s);
+        m_driver->addKeyFromMessage();
+    }
+    QVERIFY2(m_message->statusText().startsWith(sentence), qPrintable(m_message->statusText()));
+    QVERIFY(m_message->statusText().size() > sentence.size());
+    // The key list was made again all the same, and the next command clears the note.
+    QVERIFY(
+        keyListUserIds(QString::fromUtf8(fileBytes(keyListFilePath(m_programFolder))).split(u'\n'))
+            .contains(Alice));
+    m_driver->RefreshKeyList();
+    QCOMPARE(m_message->statusText(), QString());
 }
 
 void TestPgpGnupg::failureSaysWhy() {

@@ -35,11 +35,18 @@ class RecordingConsole : public ProcessConsole {
         ended.append(exit);
         m_run = nullptr;
     }
+    void sequenceStarted() override {
+        sequence.append(u"started after "_s + QString::number(ended.size()));
+    }
+    void sequenceEnded() override {
+        sequence.append(u"ended after "_s + QString::number(ended.size()));
+    }
 
     QStringList started;
     int style = 0;
     QByteArray output;
     QList<ChildExit> ended;
+    QStringList sequence;  // when sequences began and ended, by the runs ended before
     std::function<void(ConsoleRun&)> onOutput;
 
     // As the window's close button does.
@@ -68,6 +75,7 @@ class TestConsoleRunner : public QObject {
     Q_OBJECT
   private slots:
     void runIsShownFromStartToEnd();
+    void sequenceOfRunsReachesTheConsole();
     void questionIsAnsweredThroughTheConsole();
     void closingTheConsoleEndsTheRun();
     void failedStartThrowsWithoutAConsoleRun();
@@ -91,6 +99,18 @@ void TestConsoleRunner::runIsShownFromStartToEnd() {
     QVERIFY(!exit.succeeded());
     // The transcript's last lines, without the terminal's line ends, for the failure report.
     QCOMPARE(exit.errorLines, (QStringList{u"console=1"_s, u"nimbrel-pgp: Key not found"_s}));
+}
+
+void TestConsoleRunner::sequenceOfRunsReachesTheConsole() {
+    RecordingConsole console;
+    ConsoleChildProcessRunner runner(console);
+    {
+        const RunSequence sequence(runner);
+        runner.WaitForChild(shell(u"exit 1"_s), MinimisedWindowStyle);
+        runner.WaitForChild(shell(u"exit 0"_s), MinimisedWindowStyle);
+    }
+    runner.WaitForChild(shell(u"exit 0"_s), MinimisedWindowStyle);
+    QCOMPARE(console.sequence, (QStringList{u"started after 0"_s, u"ended after 2"_s}));
 }
 
 void TestConsoleRunner::questionIsAnsweredThroughTheConsole() {

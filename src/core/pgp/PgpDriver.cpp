@@ -55,6 +55,7 @@ void PgpDriver::exclusively(const std::function<void()>& run) {
         return;
     }
     BusyScope scope(*this);
+    const RunSequence sequence(m_runner);
     m_diagnostics.clear();
     // A verdict told of the message as it was; this command may change it. Whatever else the
     // status line shows since stays.

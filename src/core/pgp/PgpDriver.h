@@ -93,6 +93,9 @@ class PgpDriver : public QObject, public MessageEncryptor {
     void refreshKeyListRun(bool firstRun);
     void refreshKeyListReported(bool firstRun);
     void reportKeyFailure(const QString& description);
+    // A key-ring run that failed, on the status line: the sentence, how PGP ended and what it
+    // said.
+    void noteFailedRun(const QString& sentence, const ChildExit& exit);
 
     AppState& m_state;
     MessageModel& m_message;

@@ -60,9 +60,23 @@ void PgpDriver::refreshKeyListReported(bool firstRun) {
     }
 }
 
+void PgpDriver::noteFailedRun(const QString& sentence, const ChildExit& exit) {
+    QStringList note{sentence + (exit.crashed
+                                     ? QStringLiteral(" (PGP was ended by a signal).")
+                                     : QStringLiteral(" (exit status %1).").arg(exit.exitCode))};
+    for (const QString& diagnostic : std::as_const(m_diagnostics)) {
+        note.append(QStringLiteral("PGP: ") + diagnostic);
+    }
+    showStatusNotes(note);
+}
+
 void PgpDriver::addKeyRun() {
     try {
-        addKeysRun(m_message.bodyText() + CRLF);
+        const ChildExit added = addKeysRun(m_message.bodyText() + CRLF);
+        if (!added.succeeded()) {
+            noteFailedRun(QStringLiteral("PGP could not add the keys"), added);
+        }
+        // PGP may have added some of them.
         refreshKeyListRun(false);
     } catch (const RuntimeFailure& failure) {
         reportKeyFailure(failure.description());
@@ -111,9 +125,12 @@ void PgpDriver::deleteKeyRun() {
                        QStringLiteral("from your public ring."))) {
             return;
         }
-        runPgp(
+        const ChildExit removed = runPgp(
             pgpProgram(m_state) + QStringLiteral(" -kr ") + quotedArgument(m_state.SelectedKeyIds),
             MinimisedWindowStyle);
+        if (!removed.succeeded()) {
+            noteFailedRun(QStringLiteral("PGP could not remove the key"), removed);
+        }
         refreshKeyListRun(false);
     } catch (const RuntimeFailure& failure) {
         reportKeyFailure(failure.description());

@@ -159,13 +159,19 @@ void PgpConsoleWindow::runEnded(const ChildExit& exit) {
     if (programEnding()) {
         return;
     }
-    m_state->setText(outcome(exit, m_closedDuringRun));
     if (m_closedDuringRun) {
+        m_state->setText(outcome(exit, true));
         m_closedDuringRun = false;
         return;
     }
+    const bool earlierFailure = m_sequenceFailed;
+    m_sequenceFailed = m_inSequence && (m_sequenceFailed || !exit.succeeded());
+    m_state->setText(
+        earlierFailure && exit.succeeded()
+            ? QStringLiteral("PGP has finished; an earlier run of this command failed.")
+            : outcome(exit, false));
     const ConsoleAfterRun after = consoleAfterRun(m_commandLine, exit);
-    if (after.close) {
+    if (after.close && !m_sequenceFailed) {
         const bool hadFocus = isActiveWindow();
         hide();
         if (hadFocus && m_activeBefore && m_activeBefore->isVisible()) {
@@ -174,6 +180,16 @@ void PgpConsoleWindow::runEnded(const ChildExit& exit) {
     } else if (after.raise) {
         bringForward();
     }
+}
+
+void PgpConsoleWindow::sequenceStarted() {
+    m_inSequence = true;
+    m_sequenceFailed = false;
+}
+
+void PgpConsoleWindow::sequenceEnded() {
+    m_inSequence = false;
+    m_sequenceFailed = false;
 }
 
 void PgpConsoleWindow::changeEvent(QEvent* event) {

@@ -21,8 +21,9 @@ namespace nimbrel {
 //
 // The runs since the window last opened stay in it, each under its command line. Closing the
 // window during a run ends that run. Whether the window closes when a run is over is the
-// launcher's choice (consoleAfterRun); a failed run brings it forward. The window never keeps
-// the program running once the main window has closed.
+// launcher's choice (consoleAfterRun); a failed run brings it forward, and the later runs of
+// the same command (the key list's refresh after a failed key-ring change) do not close it. The
+// window never keeps the program running once the main window has closed.
 //
 // Controls (object name: role): Label1 the state of the run, Text1 the transcript, Label2
 // caption of the input line, Text2 the input line (what is typed while PGP has the terminal's
@@ -35,6 +36,8 @@ class PgpConsoleWindow : public QWidget, public ProcessConsole {
     void runStarted(const QString& commandLine, int windowStyle, ConsoleRun& run) override;
     void showOutput(const QByteArray& bytes) override;
     void runEnded(const ChildExit& exit) override;
+    void sequenceStarted() override;
+    void sequenceEnded() override;
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -62,6 +65,8 @@ class PgpConsoleWindow : public QWidget, public ProcessConsole {
     QPointer<QWidget> m_activeBefore;  // the window that had the focus when the run began
     QTimer m_questionTimer;
     bool m_closedDuringRun = false;
+    bool m_inSequence = false;
+    bool m_sequenceFailed = false;  // a run of the current command failed
     bool m_minimisedStart = false;  // shown minimised, and not yet seen so by the window manager
 };
 

@@ -46,6 +46,7 @@ class TestPgpConsoleWindow : public QObject {
     void endOfRunFollowsTheLauncher_data();
     void endOfRunFollowsTheLauncher();
     void minimisedRunComesForwardWhenItFails();
+    void failureInACommandKeepsTheConsoleThroughItsLaterRuns();
     void minimisedRunComesForwardForAQuestion();
     void closingDuringARunEndsIt();
 };
@@ -164,6 +165,37 @@ void TestPgpConsoleWindow::minimisedRunComesForwardWhenItFails() {
     QVERIFY(!window.isMinimized());
     window.runEnded(exitWith(0));
     QVERIFY(window.isVisible());
+}
+
+void TestPgpConsoleWindow::failureInACommandKeepsTheConsoleThroughItsLaterRuns() {
+    const QString remove = u"/pgp/nmpgpx.pif -kr \"Bob <b@x>\""_s;
+    const QString refresh = u"/pgp/nmpgpx.pif -kv"_s;
+    PgpConsoleWindow window;
+    window.sequenceStarted();
+    RecordingRun removal;
+    window.runStarted(remove, MinimisedWindowStyle, removal);
+    window.showOutput("nimbrel-pgp: Can't remove a key whose secret key is in your ring.\r\n");
+    window.runEnded(exitWith(1));
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+    // The key list's refresh succeeds: the failure before it stays in view.
+    RecordingRun listing;
+    window.runStarted(refresh, MinimisedWindowStyle, listing);
+    window.runEnded(exitWith(0));
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+    QCOMPARE(control<QLabel>(window, "Label1")->text(),
+             u"PGP has finished; an earlier run of this command failed."_s);
+    QVERIFY(control<QPlainTextEdit>(window, "Text1")->toPlainText().contains(u"Can't remove"_s));
+    window.sequenceEnded();
+
+    // The next command's clean run closes it, as the launcher says.
+    window.sequenceStarted();
+    RecordingRun next;
+    window.runStarted(refresh, MinimisedWindowStyle, next);
+    window.runEnded(exitWith(0));
+    window.sequenceEnded();
+    QVERIFY(!window.isVisible());
 }
 
 void TestPgpConsoleWindow::minimisedRunComesForwardForAQuestion() {
