@@ -1,5 +1,7 @@
 // Rebuilding the remailer selector over a large remailer list: the capability lines are read
 // once for the addresses they name, so the cost grows with the size of the two lists.
+// BM_FilterRemailerList runs 1,000 entries with each set of options; BM_FilterLargeList grows
+// the lists to 10,000 and 100,000 entries, where the cost should grow in proportion.
 #include "core/remailers/RemailerFilter.h"
 #include "core/state/AppState.h"
 #include "core/state/PlainMessage.h"
@@ -25,11 +27,11 @@ QString address(int i) {
     return QStringLiteral("rm%1@remail%2.example.net").arg(i).arg(i % 37);
 }
 
-// 1,000 entries and 1,000 capability lines; each remailer supports a different mix of the
-// keywords, and every tenth entry has no capability line at all.
-AppState syntheticStores() {
+// As many entries as capability lines; each remailer supports a different mix of the keywords,
+// and every tenth entry has no capability line at all.
+AppState syntheticStores(int remailerCount = RemailerCount) {
     AppState state;
-    for (int i = 0; i < RemailerCount; ++i) {
+    for (int i = 0; i < remailerCount; ++i) {
         state.List1.append(address(i).leftJustified(33) + QStringLiteral("  1:02:03 99.98%"));
         if (i % 10 == 9) {
             state.RemailerCaps.append(
@@ -76,6 +78,21 @@ void BM_LineByLineSearch(benchmark::State& bench) {
     bench.counters["offered"] = double(offered.size());
 }
 
+// state.range(0) entries and lines, with Cypherpunk checked.
+void BM_FilterLargeList(benchmark::State& bench) {
+    const AppState stores = syntheticStores(int(bench.range(0)));
+    PlainMessage message;
+    message.setChecked(QLatin1String(optionItems.at(0)), true);
+    for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        FilterRemailerList(message, stores);
+        benchmark::DoNotOptimize(message.selectorItems().size());
+    }
+    bench.counters["offered"] = double(message.selectorItems().size());
+    bench.counters["time_per_entry"] =
+        benchmark::Counter(double(bench.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
 void optionSets(benchmark::internal::Benchmark* bench) {
     bench->ArgName("options")
         ->Arg(0)    // nothing checked
@@ -89,5 +106,11 @@ void optionSets(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_FilterRemailerList)->Apply(optionSets);
 BENCHMARK(BM_LineByLineSearch)->Apply(optionSets);
+BENCHMARK(BM_FilterLargeList)
+    ->ArgName("entries")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
