@@ -16,12 +16,16 @@ class TestProgramIcon : public QObject {
         for (const int size : {16, 32, 64}) {
             QTest::addRow("%d px", size) << size;
         }
+        // Between two drawings: the larger one, scaled down.
+        for (const int size : {20, 40}) {
+            QTest::addRow("%d px, scaled", size) << size;
+        }
     }
 
     void drawnAtTheUsualSizes() {
         QFETCH(int, size);
         const QIcon icon = programIcon();
-        QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+        QCOMPARE(icon.availableSizes().contains(QSize(size, size)), size % 16 == 0);
         const QImage image = icon.pixmap(size, size).toImage();
         QCOMPARE(image.size(), QSize(size, size));
         QCOMPARE(qAlpha(image.pixel(size / 2, size * 3 / 4)), 255);
