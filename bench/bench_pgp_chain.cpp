@@ -1,6 +1,11 @@
 // An encrypted chain of five hops built through the PGP driver (launcher, nimbrel-pgp, GnuPG)
 // against five direct "gpg --encrypt --armor" runs on inputs of the same sizes, in one run, and
 // the share of the wall time that this program itself spends on the CPU while it waits.
+//
+// BM_SendChainOfFive times the whole nimbrel-send process that wraps the same message for the
+// same five hops and writes it out (--encrypt --stdout), against five direct gpg runs that
+// encrypt each layer's armour again, by turns; the counters are medians. NIMBREL_BENCH_SEND
+// names another build of nimbrel-send to measure instead of this build's.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -11,6 +16,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
@@ -220,6 +227,131 @@ BENCHMARK(BM_ChainOfFiveThroughDriver)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program directory nimbrel-send works in: settings that need no first run, the five hops
+// in the remailer list with "cpunk pgp", and the key listing the launcher makes.
+bool prepareSendHome(const Setup& setup, const QString& home) {
+    QDir().mkpath(home);
+    QByteArray list =
+        " Last Updated - 1/6/2026 - 9:00 AM\n"
+        "name     address                           history      latency  uptime\n"
+        "--------------------------------------------------------------------\n";
+    QByteArray caps = "# remailer capabilities\n";
+    for (int k = 1; k <= HopCount; ++k) {
+        const QByteArray address = hopAddress(k).toUtf8();
+        list += "hop" + QByteArray::number(k) + "     " + address.leftJustified(33) +
+                " ++++++++++++  0:12:41 99.98%\n";
+        caps +=
+            "$remailer{\"hop" + QByteArray::number(k) + "\"} = \"<" + address + "> cpunk pgp\";\n";
+    }
+    QProcess listing;
+    listing.start(setup.pgpFolder + QStringLiteral("/nmpgpx.pif"), {QStringLiteral("-kv")});
+    const bool listed = listing.waitForFinished(60000) && listing.exitCode() == 0;
+    return listed &&
+           writeBytes(home + QStringLiteral("/PUBKEYS.OUT"), listing.readAllStandardOutput()) &&
+           writeBytes(home + QStringLiteral("/CPMAILERS.TXT"), list) &&
+           writeBytes(home + QStringLiteral("/RMINFO.TXT"), caps) &&
+           writeBytes(home + QStringLiteral("/NIMBREL.INI"),
+                      "[PGP Info]\nPGPPath=" + setup.pgpFolder.toUtf8() +
+                          "\nViaCrypt=false\nKeyID=bench user\nPGPTempFile=nimbrel\n"
+                          "[Mailer Info]\nEmailer=Compose\nHeader1=To:\nHeader2=Subject:\n"
+                          "[Options]\nServerName=127.0.0.1\nEmailAddress=me@example.org\n"
+                          "AddressBook=\n");
+}
+
+QString sendProgram() {
+    const QString other = qEnvironmentVariable("NIMBREL_BENCH_SEND");
+    return other.isEmpty() ? QStringLiteral(NIMBREL_SEND_EXECUTABLE) : other;
+}
+
+void BM_SendChainOfFive(benchmark::State& state) {
+    static Setup setup;
+    const QString home = setup.root.filePath(QStringLiteral("send"));
+    if (!setup.ready || !prepareSendHome(setup, home)) {
+        state.SkipWithError(
+            "GnuPG keys, the launchers or the program directory could not be set up");
+        return;
+    }
+    const QString line = QStringLiteral("The quick brown fox jumps over the lazy dog.\n");
+    const QString message = setup.root.filePath(QStringLiteral("message.txt"));
+    writeBytes(message, line.repeated(BodyBytes / line.size()).toUtf8());
+    QStringList hops;
+    for (int k = 1; k <= HopCount; ++k) {
+        hops.append(hopAddress(k));
+    }
+    const QStringList arguments = {QStringLiteral("--home"),
+                                   home,
+                                   QStringLiteral("--to"),
+                                   QStringLiteral("final@example.org"),
+                                   QStringLiteral("--chain"),
+                                   hops.join(QLatin1Char(',')),
+                                   QStringLiteral("--encrypt"),
+                                   QStringLiteral("--stdout"),
+                                   message};
+    const QString layer = setup.root.filePath(QStringLiteral("layer.txt"));
+    const QString armour = setup.root.filePath(QStringLiteral("layer.asc"));
+    std::vector<double> sendTimes;
+    std::vector<double> directTimes;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        QProcess send;
+        send.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        send.start(sendProgram(), arguments);
+        const bool sent = send.waitForFinished(120000) && send.exitCode() == 0;
+        const double sendSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (!sent || !send.readAllStandardOutput().contains("-----BEGIN PGP MESSAGE-----")) {
+            state.SkipWithError("nimbrel-send did not wrap the message");
+            return;
+        }
+        // The innermost layer first, each next one over the armour of the one before, as the
+        // chain is built.
+        QByteArray input = readBytes(message);
+        clock.restart();
+        for (int k = HopCount; k >= 1; --k) {
+            writeBytes(layer, "::\r\nRequest-Remailing-To: " + hopAddress(k).toUtf8() + "\r\n\r\n" +
+                                  input);
+            if (!runGpg(setup.home, {QStringLiteral("--trust-model"), QStringLiteral("always"),
+                                     QStringLiteral("--armor"), QStringLiteral("--encrypt"),
+                                     QStringLiteral("-r"), hopAddress(k), QStringLiteral("-o"),
+                                     armour, layer})) {
+                state.SkipWithError("direct gpg run failed");
+                return;
+            }
+            input = "::\r\nEncrypted: PGP\r\n\r\n" + readBytes(armour);
+        }
+        const double directSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(sendSeconds);
+        sendTimes.push_back(sendSeconds);
+        directTimes.push_back(directSeconds);
+    }
+    const double sendMedian = median(sendTimes);
+    const double directMedian = median(directTimes);
+    state.counters["send_ms"] = sendMedian * 1000;
+    state.counters["direct_ms"] = directMedian * 1000;
+    state.counters["ratio"] = directMedian > 0 ? sendMedian / directMedian : 0;
+}
+BENCHMARK(BM_SendChainOfFive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 
