@@ -61,7 +61,7 @@ bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options
         }
         stage = 2;
         removeLeftover(files.asc(), false);
-        writePrivateTextFile(files.out(), PgpInputText(body));
+        writePrivateTextFile(files.out(), {body, CRLF});  // as PgpInputText(body), uncopied
         stage = 3;
         runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
                    argumentWord(files.out()) + QLatin1Char(' ') + *keyWords,

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -78,7 +80,7 @@ QString ownKeyArgument(const QString& ownKeyId) {
     return ownKeyId.isEmpty() ? ownKeyId : quotedArgument(ownKeyUserId(ownKeyId));
 }
 
-void writePrivateTextFile(const QString& path, const QString& text) {
+void writePrivateTextFile(const QString& path, std::initializer_list<QStringView> pieces) {
     constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly)) {
@@ -88,8 +90,20 @@ void writePrivateTextFile(const QString& path, const QString& text) {
     if (!file.setPermissions(ownerOnly)) {
         throw RuntimeFailure(QStringLiteral("Permission denied"));
     }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // Converted piece by piece: a whole message in UTF-8 at once would be one more copy of it
+    // (three bytes a character, before it is cut to size).
+    constexpr qsizetype PieceCharacters = 64 * 1024;
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    for (const QStringView text : pieces) {
+        for (qsizetype at = 0; at < text.size(); at += PieceCharacters) {
+            const QByteArray bytes =
+                toUtf8(text.sliced(at, std::min(PieceCharacters, text.size() - at)));
+            if (file.write(bytes) != bytes.size()) {
+                throw RuntimeFailure(QStringLiteral("Disk full"));
+            }
+        }
+    }
+    if (!file.flush()) {
         throw RuntimeFailure(QStringLiteral("Disk full"));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <initializer_list>
 
 namespace nimbrel {
 
@@ -32,9 +34,9 @@ QString ownKeyUserId(const QString& ownKeyId);
 // the argument ("Me <me@x>" as it is). An empty OwnKeyId stays empty.
 QString ownKeyArgument(const QString& ownKeyId);
 
-// Writes text (UTF-8) into a new or emptied file that only its owner may read, since it holds
-// the plaintext of the message. Throws RuntimeFailure.
-void writePrivateTextFile(const QString& path, const QString& text);
+// Writes the pieces of text one after the other (UTF-8) into a new or emptied file that only its
+// owner may read, since it holds the plaintext of the message. Throws RuntimeFailure.
+void writePrivateTextFile(const QString& path, std::initializer_list<QStringView> pieces);
 
 // The lines of a text file whose lines end in LF or CRLF, read as UTF-8. Throws RuntimeFailure
 // when it cannot be opened or read.

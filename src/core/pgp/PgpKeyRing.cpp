@@ -111,7 +111,7 @@ QString PgpDriver::AddKeyBlock(const QString& keyBlock) {
 ChildExit PgpDriver::addKeysRun(const QString& keyText) {
     const PgpTempFiles files(m_state);
     const auto wipe = qScopeGuard([&files] { wipeIfPresent(files.out()); });
-    writePrivateTextFile(files.out(), keyText);
+    writePrivateTextFile(files.out(), {keyText});
     ChildExit exit =
         runPgp(pgpProgram(m_state) + QStringLiteral(" -ka ") + argumentWord(files.out()),
                m_state.PgpWindowStyle);

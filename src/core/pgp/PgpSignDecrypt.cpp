@@ -43,7 +43,7 @@ void PgpDriver::clearSignMessage() {
     int stage = 1;
     try {
         removeLeftover(files.asc(), false);
-        writePrivateTextFile(files.out(), m_message.bodyText() + CRLF);
+        writePrivateTextFile(files.out(), {m_message.bodyText(), CRLF});
         stage = 2;
         // A normal window, so that the pass phrase can be typed.
         runPgp(pgpProgram(m_state) + QStringLiteral(" -sta +clearsig=on ") +
@@ -86,7 +86,7 @@ void PgpDriver::decryptMessage() {
         const QString body = m_message.bodyText();
         if (!body.isEmpty()) {
             removeLeftover(files.base, true);
-            writePrivateTextFile(files.out(), body + CRLF);
+            writePrivateTextFile(files.out(), {body, CRLF});
             ChildExit run =
                 runPgp(pgpProgram(m_state) + QLatin1Char(' ') + argumentWord(files.out()),
                        NormalWindowStyle);
