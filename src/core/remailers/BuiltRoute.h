@@ -10,8 +10,10 @@ namespace nimbrel {
 // without guessing: the layers are encrypted to other people's keys, so the text each one was
 // made from is recorded as it was handed to PGP.
 struct BuiltRoute {
-    // One encrypted layer: the armoured text as it went into the body, and the text PGP was
-    // given, which is what the hop reads once it has removed its layer.
+    // One encrypted layer: the armoured text as it went into the body, and the body it was made
+    // from, which with the line end the driver adds (PgpInputText) is the text PGP was given:
+    // what the hop reads once it has removed its layer. The body is kept as it was, so a large
+    // message is not copied once more for it.
     struct Layer {
         QString armoured;
         QString plaintext;

@@ -283,7 +283,7 @@ void ChainBuild::insertReplacementSubject() {
 // the first layer that was not encrypted (the PGP failure itself has been reported, a cancelled
 // key selection needs no report) and puts the message back as it was.
 bool ChainBuild::encryptLayer(const QString& address, const QString& hopName) {
-    QString plaintext = PgpInputText(m_message.bodyText());
+    QString plaintext = m_message.bodyText();
     const QScopedValueRollback<bool> forRemailer(m_state.KeyForRemailerLayer, true);
     if (m_encryptor.EncryptMessage(address, EncryptOptions)) {
         m_built.layers.append({m_message.bodyText(), std::move(plaintext)});

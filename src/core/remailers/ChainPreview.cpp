@@ -1,5 +1,6 @@
 #include "core/remailers/ChainPreview.h"
 
+#include "core/pgp/MessageEncryptor.h"
 #include "core/text/TextHelpers.h"
 
 #include <QRegularExpression>
@@ -130,7 +131,7 @@ HopPreview peel(const QString& received, const BuiltRoute& route) {
             hop.unreadable = true;
             return hop;
         }
-        readable = layer->plaintext;
+        readable = PgpInputText(layer->plaintext);
     }
     hop.opened = readable;
     const std::optional<HeaderBlock> block = commandBlock(readable);
