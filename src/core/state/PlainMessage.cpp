@@ -66,7 +66,25 @@ void PlainMessage::selectFromCaret(int length) {
 }
 
 void PlainMessage::insertAtCaret(const QString& text) {
-    m_body.replace(m_caret, m_selectionLength, text);
+    // Room for the few lines the chain builder inserts next, so that each does not move a long
+    // body again; a body that must grow grows by that, not by half as much again, which for a
+    // long body would be megabytes held for nothing.
+    constexpr qsizetype InsertRoom = 4096;
+    const qsizetype size = m_body.size() - m_selectionLength + text.size();
+    if (m_body.isDetached()) {
+        if (m_body.capacity() < size) {
+            m_body.reserve(size + InsertRoom);  // in place where the allocator can
+        }
+        m_body.replace(m_caret, m_selectionLength, text);
+    } else {
+        // Shared with a copy someone keeps: one new body, made at its final size.
+        QString body;
+        body.reserve(size + InsertRoom);
+        body.append(QStringView(m_body).first(m_caret));
+        body.append(text);
+        body.append(QStringView(m_body).sliced(m_caret + m_selectionLength));
+        m_body = std::move(body);
+    }
     m_caret += static_cast<int>(text.size());
     m_selectionLength = 0;
 }
