@@ -2,18 +2,33 @@
 
 #include "core/state/MessageModel.h"
 
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+
 namespace nimbrel {
 
 // The parts of the message that wrapping it changes (body, To: and the remailer selector), so
 // that a wrap that cannot be completed leaves the message as the user had prepared it, ready for
 // another try.
+//
+// A body with no character past Latin-1 (most mail) is kept in one byte a character: while a
+// long message is wrapped, its snapshot then costs half of what the body itself does.
 class MessageSnapshot {
   public:
     explicit MessageSnapshot(const MessageModel& message)
-        : m_body(message.bodyText()), m_to(message.toText()), m_selector(message.selectorText()) {}
+        : m_to(message.toText()), m_selector(message.selectorText()) {
+        const QString body = message.bodyText();
+        const QStringView units(body);
+        if (std::all_of(units.begin(), units.end(), [](QChar c) { return c.unicode() < 0x100; })) {
+            m_latin1Body = body.toLatin1();
+        } else {
+            m_body = body;
+        }
+    }
 
     void restore(MessageModel& message) const {
-        message.setBodyText(m_body);
+        message.setBodyText(m_latin1Body.isNull() ? m_body : QString::fromLatin1(m_latin1Body));
         message.setToText(m_to);
         const qsizetype index = message.selectorItems().indexOf(m_selector);
         if (index >= 0) {
@@ -22,7 +37,8 @@ class MessageSnapshot {
     }
 
   private:
-    QString m_body;
+    QString m_body;  // when it is not kept in m_latin1Body
+    QByteArray m_latin1Body;
     QString m_to;
     QString m_selector;
 };
