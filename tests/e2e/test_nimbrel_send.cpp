@@ -133,6 +133,8 @@ class TestNimbrelSend : public QObject {
     Q_OBJECT
   private slots:
     void sameBytesAsTheWindow();
+    void everyLineEndsInCrlf_data();
+    void everyLineEndsInCrlf();
     void randomHopIsAReliableNeighbourFreeRemailer();
     void failures_data();
     void failures();
@@ -154,6 +156,34 @@ void TestNimbrelSend::sameBytesAsTheWindow() {
     QVERIFY(expected.startsWith("To: remailer@alpha.example.net\r\n"));
     QVERIFY(expected.contains("Request-Remailing-To: mix@bravo.example.org\r\nLatent-Time: +1:00"));
     QCOMPARE(run.output, expected);
+}
+
+void TestNimbrelSend::everyLineEndsInCrlf_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("LF") << QByteArray("one\ntwo\n") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("CR") << QByteArray("one\rtwo\r") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("mixed, empty lines") << QByteArray("one\r\n\ntwo\r\rthree\n\r\n")
+                                        << QByteArray("one\r\n\r\ntwo\r\n\r\nthree\r\n\r\n");
+    QTest::newRow("no break at the end") << QByteArray("one\ntwo") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    // UTF-8 whole; each byte of a broken sequence, also one cut short by a break, becomes the
+    // replacement character.
+    QTest::newRow("UTF-8")
+        << QByteArray("gr\xC3\xBC\xC3\x9F\n\xE2\x82\n\xFFx")
+        << QByteArray("gr\xC3\xBC\xC3\x9F\r\n\xEF\xBF\xBD\xEF\xBF\xBD\r\n\xEF\xBF\xBDx\r\n");
+}
+
+void TestNimbrelSend::everyLineEndsInCrlf() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, body);
+    Home home;
+    home.write(u"message.txt"_s, file);
+    const SendRun run =
+        home.send({u"--to"_s, u"reader@final.example"_s, u"--no-encrypt"_s, u"--stdout"_s});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.output, "To: reader@final.example\r\n\r\n" + body);
 }
 
 void TestNimbrelSend::randomHopIsAReliableNeighbourFreeRemailer() {

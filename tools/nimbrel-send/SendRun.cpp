@@ -25,14 +25,22 @@ namespace nimbrel {
 
 namespace {
 
-// Every line of the body ends in CRLF, whatever the file used.
-QString bodyWithCrlf(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    text.replace(u'\n', CRLF);
-    if (!text.isEmpty() && !text.endsWith(CRLF)) {
+// Every line of the body ends in CRLF, whatever the file used (CR LF, LF or CR). The text is
+// made line by line at its final size, so a long message is not held in several forms at once;
+// line breaks are ASCII and never inside a character, so each line converts on its own.
+QString bodyWithCrlf(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size() + bytes.count('\n') + bytes.count('\r') + CRLF.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') {
+            ++end;
+        }
+        text += QString::fromUtf8(bytes.sliced(start, end - start));
         text += CRLF;
+        const bool crlf = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
+        start = end + (crlf ? 2 : 1);
     }
     return text;
 }
@@ -88,8 +96,7 @@ int Run::run(QIODevice& input, QIODevice& output) {
     if (!load()) {
         return 1;
     }
-    const QByteArray body = input.readAll();
-    m_message.setBodyText(bodyWithCrlf(body));
+    m_message.setBodyText(bodyWithCrlf(input.readAll()));
     if (m_options.mixmaster) {
         return runMixmaster(output);
     }
