@@ -6,9 +6,18 @@
 // same five hops and writes it out (--encrypt --stdout), against five direct gpg runs that
 // encrypt each layer's armour again, by turns; the counters are medians. NIMBREL_BENCH_SEND
 // names another build of nimbrel-send to measure instead of this build's.
+//
+// BM_SendMemory wraps a 10 MB letter for three encrypted hops with nimbrel-send and reports the
+// peak resident size of the run (the largest of nimbrel-send and the programs it started),
+// above that of the same run with a letter of a few lines, in MiB and as a multiple of the
+// letter's size.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -352,6 +361,84 @@ void BM_SendChainOfFive(benchmark::State& state) {
     state.counters["ratio"] = directMedian > 0 ? sendMedian / directMedian : 0;
 }
 BENCHMARK(BM_SendChainOfFive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The peak resident size in bytes of a run of the program and everything it waited for; -1 when
+// it failed. Its output goes nowhere.
+double peakResidentBytes(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments) {
+        words.push_back(QFile::encodeName(argument));
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return double(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+}
+
+void BM_SendMemory(benchmark::State& state) {
+    static Setup setup;
+    const QString home = setup.root.filePath(QStringLiteral("memory"));
+    if (!setup.ready || !prepareSendHome(setup, home)) {
+        state.SkipWithError(
+            "GnuPG keys, the launchers or the program directory could not be set up");
+        return;
+    }
+    constexpr qsizetype LetterBytes = qsizetype{10} * 1024 * 1024;
+    QByteArray letter;
+    letter.reserve(LetterBytes + 128);
+    for (int line = 0; letter.size() < LetterBytes; ++line) {
+        letter += "Line " + QByteArray::number(line) +
+                  " of a long letter, filled up with text to a usual length.\n";
+    }
+    const QString large = setup.root.filePath(QStringLiteral("large.txt"));
+    const QString small = setup.root.filePath(QStringLiteral("small.txt"));
+    writeBytes(large, letter);
+    writeBytes(small, letter.first(1000));
+    const auto arguments = [&home](const QString& message) {
+        return QStringList{QStringLiteral("--home"),
+                           home,
+                           QStringLiteral("--to"),
+                           QStringLiteral("final@example.org"),
+                           QStringLiteral("--chain"),
+                           hopAddress(1) + u',' + hopAddress(2) + u',' + hopAddress(3),
+                           QStringLiteral("--encrypt"),
+                           QStringLiteral("--stdout"),
+                           message};
+    };
+    std::vector<double> above;
+    std::vector<double> idle;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        const double smallPeak = peakResidentBytes(sendProgram(), arguments(small));
+        const double largePeak = peakResidentBytes(sendProgram(), arguments(large));
+        if (smallPeak < 0 || largePeak < 0) {
+            state.SkipWithError("nimbrel-send did not wrap the message");
+            return;
+        }
+        idle.push_back(smallPeak);
+        above.push_back(largePeak - smallPeak);
+    }
+    constexpr double MiB = 1024.0 * 1024.0;
+    state.counters["idle_MiB"] = median(idle) / MiB;
+    state.counters["above_idle_MiB"] = median(above) / MiB;
+    state.counters["times_letter"] = median(above) / double(letter.size());
+}
+BENCHMARK(BM_SendMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
