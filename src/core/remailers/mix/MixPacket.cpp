@@ -109,6 +109,7 @@ QByteArray headerSlot(const MixKey& hop, const QByteArray& packetId, const QByte
 struct Layers {
     std::array<QByteArray, MixHeaderSlots> sections;
     QByteArray body;
+    int used = 1;  // the leading sections that belong to a hop; the rest are random bytes
 };
 
 // The final hop's slot and body, shared by all copies of one chunk so that the last hop sees
@@ -141,10 +142,15 @@ Layers wrapForHop(const MixKey& hop, const QString& nextAddress, const Layers& i
     const QByteArray key = random.bytes(KeySize);
     const QByteArray ivs = random.bytes(IvSize * (MixHeaderSlots - 1));
     Layers outer;
+    // Random bytes stay random bytes under any key, so only the sections of later hops are
+    // encrypted: the hop's decryption of the others yields random bytes just the same.
     for (int i = 1; i < MixHeaderSlots; ++i) {
         outer.sections[i] =
-            tripleDesCbcEncrypt(key, ivs.mid((i - 1) * IvSize, IvSize), inner.sections[i - 1]);
+            i - 1 < inner.used
+                ? tripleDesCbcEncrypt(key, ivs.mid((i - 1) * IvSize, IvSize), inner.sections[i - 1])
+                : inner.sections[i - 1];
     }
+    outer.used = inner.used + 1;
     outer.body = tripleDesCbcEncrypt(key, ivs.right(IvSize), inner.body);
     outer.sections[0] = headerSlot(hop, random.bytes(PacketIdSize), key, IntermediateHop,
                                    ivs + field(nextAddress), today, random, error);
