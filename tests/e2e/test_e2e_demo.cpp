@@ -30,7 +30,9 @@ const QString Bravo = u"mix@bravo.example.org"_s;
 // The README's run command as a newcomer uses it, on a display: the demo starts on a throwaway
 // home with its own SMTP server; a message encrypted for one remailer and one through an
 // encrypted chain of two are sent, arrive, and scripts/demo-peel opens them hop by hop with the
-// demo remailers' keys. Leaving the program ends the demo's server.
+// demo remailers' keys; so do the first message sent as the guide and the help say (Append and
+// send) and one sent with Send before it was wrapped, which asks first. Each subject goes
+// inside, to the recipient. Leaving the program ends the demo's server.
 class TestE2eDemo : public QObject {
     Q_OBJECT
   private slots:
@@ -39,6 +41,8 @@ class TestE2eDemo : public QObject {
     void cleanupTestCase();
     void encryptedForOneRemailerArrivesAndPeels();
     void encryptedChainOfTwoArrivesAndPeels();
+    void firstMessageAsTheDocumentsSay_data();
+    void firstMessageAsTheDocumentsSay();
     void leavingTheProgramEndsTheDemo();
 
   private:
@@ -48,8 +52,16 @@ class TestE2eDemo : public QObject {
     QByteArray received(int number);
     // scripts/demo-peel's report on message N.
     QString peel(int number);
-    void composeAndAppend(const QString& subject, const QString& remailer, const QString& body,
-                          const std::function<void()>& dialogs);
+    // Types the message and runs the command, which ends when its PGP runs are over.
+    void composeAndRun(const QString& subject, const QString& remailer, const QString& body,
+                       const std::function<void()>& command);
+    // A new message begun in the To: field: Edit > Clear all, which asks first.
+    void clearAll();
+    // The subject is not in the clear anywhere in the message that left for hop 1.
+    static bool subjectOnlyInside(const QByteArray& message, const QString& subject);
+    // The report shows the recipient's "##" block with the subject, then the text.
+    static bool deliveredWithSubject(const QString& report, const QString& subject,
+                                     const QString& text);
 
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
@@ -143,9 +155,9 @@ QString TestE2eDemo::peel(int number) {
 }
 
 // From the To: field: To:, Subject:, CC:, BCC:, the selector (typing picks the entry), the two
-// buttons, the body; then "Append info to message" with whatever dialogs it brings up.
-void TestE2eDemo::composeAndAppend(const QString& subject, const QString& remailer,
-                                   const QString& body, const std::function<void()>& dialogs) {
+// buttons, the body; then the command with whatever dialogs it brings up.
+void TestE2eDemo::composeAndRun(const QString& subject, const QString& remailer,
+                                const QString& body, const std::function<void()>& command) {
     m_keys->type(Recipient);
     m_keys->press({u"Tab"_s});
     m_keys->type(subject);
@@ -153,13 +165,29 @@ void TestE2eDemo::composeAndAppend(const QString& subject, const QString& remail
     m_keys->type(remailer);
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
     m_keys->type(body);
-    m_keys->waitForPgpRuns(
-        [&] {
-            // "Append info to message" through the E-mail menu: Ctrl+A selects all in a text field.
-            m_keys->press({u"alt+m"_s, u"a"_s});
-            dialogs();
-        },
-        demoHome(), u"nimbrel"_s);
+    m_keys->waitForPgpRuns(command, demoHome(), u"nimbrel"_s);
+}
+
+void TestE2eDemo::clearAll() {
+    m_keys->press({u"ctrl+r"_s});
+    m_keys->answerBox(u"^Nimbrel$"_s, {u"alt+y"_s});
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const ToolRun activated = m_keys->xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+    QVERIFY2(activated.exitCode == 0, activated.errors.constData());
+}
+
+bool TestE2eDemo::subjectOnlyInside(const QByteArray& message, const QString& subject) {
+    return message.contains("\r\nSubject: \r\n") && !message.contains(subject.toUtf8());
+}
+
+bool TestE2eDemo::deliveredWithSubject(const QString& report, const QString& subject,
+                                       const QString& text) {
+    const qsizetype delivered = report.indexOf(u"Delivered to "_s + Recipient + u":\n"_s);
+    return delivered >= 0 &&
+           report.mid(delivered).contains(u"    | ##\n    | Subject: "_s + subject + u"\n"_s) &&
+           report.mid(delivered).contains(text);
 }
 
 void TestE2eDemo::encryptedForOneRemailerArrivesAndPeels() {
@@ -167,7 +195,12 @@ void TestE2eDemo::encryptedForOneRemailerArrivesAndPeels() {
     // Remailers > Advanced Cypherpunk > Encrypt to remailer(s): the selector keeps the
     // remailers that take PGP.
     m_keys->press({u"alt+r"_s, u"y"_s, u"Return"_s});
-    composeAndAppend(u"First try"_s, u"remailer@a"_s, BodyLine, [] {});
+    // "Append info to message" through the E-mail menu: Ctrl+A selects all in a text field.
+    // The subject would go to the remailer in the clear: Enter carries it inside.
+    composeAndRun(u"First try"_s, u"remailer@a"_s, BodyLine, [this] {
+        m_keys->press({u"alt+m"_s, u"a"_s});
+        m_keys->answerBox(u"^Nimbrel$"_s, {u"Return"_s});
+    });
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -177,6 +210,7 @@ void TestE2eDemo::encryptedForOneRemailerArrivesAndPeels() {
     QVERIFY2(message.contains("X-Envelope-To: " + Alpha.toUtf8() + "\r\n"), message.constData());
     QVERIFY2(message.contains("-----BEGIN PGP MESSAGE-----"), message.constData());
     QVERIFY2(!message.contains(BodyLine.toUtf8()), "the body went out in the clear");
+    QVERIFY2(subjectOnlyInside(message, u"First try"_s), message.constData());
 
     const QString report = peel(1);
     for (const QString& expected :
@@ -184,20 +218,20 @@ void TestE2eDemo::encryptedForOneRemailerArrivesAndPeels() {
           u"Request-Remailing-To: "_s + Recipient, u"Delivered to "_s + Recipient, BodyLine}) {
         QVERIFY2(report.contains(expected), qPrintable(expected + u" not in:\n"_s + report));
     }
+    QVERIFY2(deliveredWithSubject(report, u"First try"_s, BodyLine), qPrintable(report));
 }
 
 // "chain" opens the chain editor: alpha then bravo, each hop encrypted to its remailer.
 void TestE2eDemo::encryptedChainOfTwoArrivesAndPeels() {
     QVERIFY(m_run && m_run->state() == QProcess::Running);
-    // Edit > Clear all asks first; once cleared, the caret waits in To: for the new message.
-    m_keys->press({u"ctrl+r"_s});
-    m_keys->answerBox(u"^Nimbrel$"_s, {u"alt+y"_s});
+    // Once cleared, the caret waits in To: for the new message.
+    clearAll();
     if (QTest::currentTestFailed()) {
         return;
     }
-    const ToolRun activated = m_keys->xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
-    QVERIFY2(activated.exitCode == 0, activated.errors.constData());
-    composeAndAppend(u"Second try"_s, u"chain"_s, ChainBodyLine, [this] {
+    composeAndRun(u"Second try"_s, u"chain"_s, ChainBodyLine, [this] {
+        m_keys->press({u"alt+m"_s, u"a"_s});
+        m_keys->answerBox(u"^Nimbrel$"_s, {u"Return"_s});
         const QString editor = m_keys->waitForWindow(u"^Remailer Chain$"_s, 20000);
         QVERIFY2(!editor.isEmpty(), "the chain editor did not open");
         // Typing finds a remailer in the list, Return adds it to the chain; the pause lets the
@@ -231,6 +265,53 @@ void TestE2eDemo::encryptedChainOfTwoArrivesAndPeels() {
          {u"Request-Remailing-To: "_s + Recipient, u"Delivered to "_s + Recipient, ChainBodyLine}) {
         QVERIFY2(secondHop.contains(expected), qPrintable(expected + u" not in:\n"_s + report));
     }
+    QVERIFY2(deliveredWithSubject(secondHop, u"Second try"_s, ChainBodyLine), qPrintable(report));
+}
+
+void TestE2eDemo::firstMessageAsTheDocumentsSay_data() {
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("boxes");  // answered with Enter, their default
+    QTest::addColumn<int>("number");
+    // E-mail > Append and send; the subject question.
+    QTest::newRow("Append and send") << u"Third try"_s << QStringList{u"alt+m"_s, u"p"_s} << 1 << 3;
+    // The Send button, just before the body, on a message not wrapped yet: "Wrap and send",
+    // then the subject question.
+    QTest::newRow("Send before wrapping")
+        << u"Fourth try"_s << QStringList{u"shift+Tab"_s, u"space"_s} << 2 << 4;
+}
+
+// The guide's and the help's steps: "Encrypt to remailer(s)" (still checked from the first
+// message), a remailer, the message, then the command; the message arrives wrapped and peels.
+void TestE2eDemo::firstMessageAsTheDocumentsSay() {
+    QFETCH(QString, subject);
+    QFETCH(QStringList, command);
+    QFETCH(int, boxes);
+    QFETCH(int, number);
+    QVERIFY(m_run && m_run->state() == QProcess::Running);
+    clearAll();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const QString text = subject + u": "_s + BodyLine;
+    composeAndRun(subject, u"remailer@a"_s, text, [&] {
+        m_keys->press(command);
+        for (int i = 0; i < boxes && !QTest::currentTestFailed(); ++i) {
+            m_keys->answerBox(u"^Nimbrel$"_s, {u"Return"_s});
+        }
+    });
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    const QByteArray message = received(number);
+    QVERIFY2(message.contains("X-Envelope-To: " + Alpha.toUtf8() + "\r\n"), message.constData());
+    QVERIFY2(!message.contains(text.toUtf8()), "the body went out in the clear");
+    QVERIFY2(subjectOnlyInside(message, subject), message.constData());
+    const QString report = peel(number);
+    QVERIFY2(report.startsWith(u"Hop 1: "_s + Alpha + u"\n  decrypts its layer"_s),
+             qPrintable(report));
+    QVERIFY2(deliveredWithSubject(report, subject, text), qPrintable(report));
 }
 
 // File > Exit ends the program, then scripts/run, which stops the demo's server.

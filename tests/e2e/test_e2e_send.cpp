@@ -219,10 +219,14 @@ void TestE2eSend::composeAndAppend() {
             m_keys->type(BodyLines.at(i));
         }
     }
-    // Ctrl+A: "Append info to message".
-    // "Append info to message" through the E-mail menu's access keys: Ctrl+A selects all in the
-    // text field that has the focus.
-    m_keys->waitForPgpRuns([this] { m_keys->press({u"alt+m"_s, u"a"_s}); }, m_home, TempFileBase);
+    // "Append info to message" through the E-mail menu's access keys. The subject would go to
+    // the remailer in the clear, so the program asks first; Enter carries it inside.
+    m_keys->waitForPgpRuns(
+        [this] {
+            m_keys->press({u"alt+m"_s, u"a"_s});
+            m_keys->answerBox(u"^Nimbrel$"_s, {u"Return"_s});
+        },
+        m_home, TempFileBase);
 }
 
 void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
@@ -249,7 +253,9 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QVERIFY2(headerEnd > 0, message.constData());
     const QByteArray headers = message.left(headerEnd + 2);
     QVERIFY2(headers.contains("\r\nTo: " + RemailerAddress.toUtf8() + "\r\n"), headers.constData());
-    QVERIFY2(headers.contains("\r\nSubject: " + Subject.toUtf8() + "\r\n"), headers.constData());
+    // The subject travels only inside, to the recipient.
+    QVERIFY2(headers.contains("\r\nSubject: \r\n"), headers.constData());
+    QVERIFY2(!message.contains(Subject.toUtf8()), "the subject went out in the clear");
     // Without a Cc line the header block ends in one more empty line; then the encrypted layer.
     const QByteArray body = message.mid(headerEnd + 4);
     const QByteArray layer = "\r\n::\r\nEncrypted: PGP\r\n\r\n";
@@ -268,8 +274,8 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QByteArray plaintext;
     QCOMPARE(m_remailerKeys.gpg({u"--decrypt"_s, armourFile}, &plaintext), 0);
     // Encrypted in text mode: the remailer's gpg writes the lines with its own line ends.
-    const QString expected = u":: \nRequest-Remailing-To: "_s + Recipient + u"\n\n"_s +
-                             BodyLines.join(u"\n"_s) + u"\n"_s;
+    const QString expected = u":: \nRequest-Remailing-To: "_s + Recipient + u"\n\n##\nSubject: "_s +
+                             Subject + u"\n\n"_s + BodyLines.join(u"\n"_s) + u"\n"_s;
     QCOMPARE(QString::fromUtf8(plaintext), expected);
     QVERIFY2(m_userKeys.gpg({u"--decrypt"_s, armourFile}) != 0,
              "the sender's ring could open a message meant for the remailer");

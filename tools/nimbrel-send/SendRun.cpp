@@ -113,7 +113,9 @@ int Run::run(QIODevice& input, QIODevice& output) {
             m_errors << "No remailer was chosen: the message goes straight to "
                      << m_message.toText() << "." << Qt::endl;
         } else {
-            for (const QString& line : PreviewLines(PreviewRoute(builder.lastRoute()))) {
+            ChainPreview preview = PreviewRoute(builder.lastRoute());
+            AddClearHeaders(preview, m_state, m_message);
+            for (const QString& line : PreviewLines(preview)) {
                 m_errors << line << Qt::endl;
             }
         }

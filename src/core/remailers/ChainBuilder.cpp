@@ -1,5 +1,7 @@
 #include "core/remailers/ChainBuilder.h"
 
+#include "core/mail/HeaderFields.h"
+#include "core/mail/MimeText.h"
 #include "core/pgp/MessageEncryptor.h"
 #include "core/remailers/ChainChoice.h"
 #include "core/remailers/RandomHops.h"
@@ -67,6 +69,9 @@ class ChainBuild {
     bool checked(const char* item) const;
     QString destinationHeader();
     bool askAdvancedOptions();
+    bool encryptsForRemailers(const QString& selector) const;
+    bool settleSubject();
+    void putPostBack();
     bool wrapForSingleRemailer(const QString& header);
     bool wrapForChain();
     void replaceTo(const QString& selector);
@@ -87,12 +92,17 @@ class ChainBuild {
     const MessageSnapshot m_before;
     bool m_postWasChecked = false;
     bool m_madeRoute = false;
-    BuiltRoute m_built;  // becomes m_route when the build completes
+    int m_subjectRow = 0;      // the Subject: row that must not go to hop 1; 0 when none
+    QString m_carriedSubject;  // the typed subject, for the recipient's "##" block
+    BuiltRoute m_built;        // becomes m_route when the build completes
 };
 
 bool ChainBuild::run() {
     const QString header = destinationHeader();
     if (!askAdvancedOptions()) {
+        return false;
+    }
+    if (!settleSubject()) {
         return false;
     }
 
@@ -128,12 +138,55 @@ bool ChainBuild::run() {
         m_route = std::move(m_built);
         m_madeRoute = true;
     }
+    if (m_subjectRow > 0) {
+        m_message.setHeaderText(m_subjectRow, QString());
+    }
     FilterRemailerList(m_message, m_state);
     return true;
 }
 
 bool ChainBuild::checked(const char* item) const {
     return RemailerOptionApplies(m_message, m_state, QString::fromLatin1(item));
+}
+
+bool ChainBuild::encryptsForRemailers(const QString& selector) const {
+    return selector != NoRemailer && checked("RemailersPGP");
+}
+
+// The outer Subject: reaches hop 1 in the clear and no remailer passes it on, so a message
+// encrypted for remailers goes without one. A subject the user typed can travel inside, to the
+// recipient, when "Replace subject" does not already give one there: the user says which.
+bool ChainBuild::settleSubject() {
+    if (!encryptsForRemailers(m_message.selectorText())) {
+        return true;
+    }
+    const int row = FindHeaderRow(m_message, HeaderKind::Subject);
+    const QString typed = row > 0 ? m_message.headerText(row) : QString();
+    if (typed.trimmed().isEmpty()) {
+        m_subjectRow = row;
+        return true;
+    }
+    if (!checked("RemailersHash")) {
+        const int answer = m_prompts.choiceBox(
+            QStringLiteral("The Subject: line would go to the first remailer in the clear, and "
+                           "remailers do not pass it on.  Carry \"") +
+                typed +
+                QStringLiteral("\" to the recipient inside the encrypted message (as a \"##\" "
+                               "Subject: line), or leave it out?"),
+            programTitle(), PromptIcon::Question,
+            {QStringLiteral("Carry it inside"), QStringLiteral("Leave it out"),
+             QStringLiteral("Cancel")},
+            0, 2);
+        if (answer == 2) {
+            putPostBack();
+            return false;
+        }
+        if (answer == 0) {
+            m_carriedSubject = isAscii(typed) ? typed : EncodedWords(typed);
+        }
+    }
+    m_subjectRow = row;
+    return true;
 }
 
 QString ChainBuild::destinationHeader() {
@@ -272,9 +325,11 @@ void ChainBuild::insertCutmarks() {
 }
 
 void ChainBuild::insertReplacementSubject() {
-    if (checked("RemailersHash")) {
+    const QString subject =
+        checked("RemailersHash") ? m_state.ReplacementSubject : m_carriedSubject;
+    if (checked("RemailersHash") || !m_carriedSubject.isEmpty()) {
         m_message.insertAtCaret(QStringLiteral("##") + CRLF + QStringLiteral("Subject: ") +
-                                m_state.ReplacementSubject + CRLF + CRLF);
+                                subject + CRLF + CRLF);
     }
 }
 
@@ -293,12 +348,16 @@ bool ChainBuild::encryptLayer(const QString& address, const QString& hopName) {
     return false;
 }
 
-void ChainBuild::undoForFailedLayer(const QString& hopName) {
-    m_before.restore(m_message);
+void ChainBuild::putPostBack() {
     if (m_postWasChecked) {
         // Nothing was built, so the posting choice is still to be used.
         m_message.setChecked(QStringLiteral("RemailersPost"), true);
     }
+}
+
+void ChainBuild::undoForFailedLayer(const QString& hopName) {
+    m_before.restore(m_message);
+    putPostBack();
     m_prompts.messageBox(QStringLiteral("The layer for ") + hopName +
                              QStringLiteral(" could not be encrypted, so the message was not "
                                             "wrapped for the remailers.  It is as it was "

@@ -1,8 +1,11 @@
 #include "core/remailers/ChainPreview.h"
 
+#include "core/mail/OutgoingMail.h"
 #include "core/pgp/MessageEncryptor.h"
+#include "core/state/AppState.h"
 #include "core/text/TextHelpers.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -220,6 +223,40 @@ QString entryFor(const QString& address, const QString& built, const QStringList
     return QString();
 }
 
+// What of the body hop 1 reads without its key: the command block above its layer, or the
+// whole body when it has no layer.
+QString clearBodyText(const HopPreview& first) {
+    const std::optional<HeaderBlock> outer = commandBlock(first.received);
+    if (!first.encrypted || !outer) {
+        return QStringLiteral("the whole message, %1, not encrypted").arg(bytes(first.received));
+    }
+    return QStringLiteral("the lines above its layer: ::, ") +
+           outer->headers.join(QLatin1String(", "));
+}
+
+QStringList clearLines(const ChainPreview& preview) {
+    if (preview.hops.isEmpty() ||
+        (preview.clearHeaderLines.isEmpty() && preview.mailProblem.isEmpty())) {
+        return {};
+    }
+    QStringList lines{QStringLiteral("In the clear to hop 1 (%1), and to anyone who sees the "
+                                     "mail on its way:")
+                          .arg(preview.hops.first().address)};
+    if (!preview.mailProblem.isEmpty()) {
+        lines.append(QStringLiteral("  the mail cannot go out yet: ") + preview.mailProblem);
+    }
+    for (const QString& header : preview.clearHeaderLines) {
+        lines.append(QStringLiteral("  ") + header);
+    }
+    if (!preview.otherRecipients.isEmpty()) {
+        lines.append(QStringLiteral("  the same mail also goes to: ") +
+                     preview.otherRecipients.join(QLatin1String(", ")));
+    }
+    lines.append(QStringLiteral("  ") + clearBodyText(preview.hops.first()));
+    lines.append(QString());
+    return lines;
+}
+
 QStringList delayLines(const ChainPreview& preview) {
     const ExpectedDelay delay = ExpectedDelayOf(preview);
     const bool partial = !delay.hopsWithoutStatistics.isEmpty();
@@ -272,6 +309,27 @@ ChainPreview PreviewRoute(const BuiltRoute& route) {
     return PreviewRoute(route, route.firstHop, route.body);
 }
 
+void AddClearHeaders(ChainPreview& preview, const AppState& state, const MessageModel& message) {
+    const std::variant<OutgoingMail, MailProblem> prepared = PrepareOutgoingMail(state, message);
+    if (const auto* problem = std::get_if<MailProblem>(&prepared)) {
+        preview.mailProblem = problem->text;
+        return;
+    }
+    const OutgoingMail& mail = std::get<OutgoingMail>(prepared);
+    const QString block = SmtpHeaderBlock(mail.header, QDateTime::currentDateTimeUtc());
+    for (const QString& line : block.split(CRLF)) {
+        if (!line.isEmpty()) {
+            preview.clearHeaderLines.append(line);
+        }
+    }
+    const QString firstHop = preview.hops.isEmpty() ? QString() : preview.hops.first().address;
+    for (const QString& recipient : mail.recipients) {
+        if (recipient != firstHop) {
+            preview.otherRecipients.append(recipient);
+        }
+    }
+}
+
 ExpectedDelay ExpectedDelayOf(const ChainPreview& preview) {
     ExpectedDelay delay;
     for (qsizetype i = 0; i < preview.hops.size(); ++i) {
@@ -310,6 +368,7 @@ QStringList PreviewLines(const ChainPreview& preview) {
             "now."));
         lines.append(QString());
     }
+    lines += clearLines(preview);
     const qsizetype count = preview.hops.size();
     for (qsizetype i = 0; i < count; ++i) {
         const HopPreview& hop = preview.hops.at(i);

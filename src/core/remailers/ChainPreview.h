@@ -11,6 +11,9 @@
 
 namespace nimbrel {
 
+class MessageModel;
+struct AppState;
+
 // The route of a wrapped message hop by hop, read the way each remailer reads what it
 // receives: an "Encrypted: PGP" layer is opened with the text the build recorded for it, the
 // "::" block and a "##" block are obeyed, and the rest is passed on to the address named.
@@ -34,6 +37,12 @@ struct ChainPreview {
     QList<HopPreview> hops;
     bool toNewsGateway = false;
     bool asBuilt = true;  // the message is still the one the build made
+    // The header lines of the mail to hop 1 as they go out (in the clear, to that remailer and
+    // to anyone who sees the mail on its way), and its other recipients; or why the mail cannot
+    // go out. Empty when not asked for.
+    QStringList clearHeaderLines;
+    QStringList otherRecipients;
+    QString mailProblem;
 };
 
 // The route of the message with that To: field and body, its layers opened with the texts the
@@ -43,6 +52,10 @@ struct ChainPreview {
 ChainPreview PreviewRoute(const BuiltRoute& route, const QString& firstHop, const QString& body);
 // The route as the build made it.
 ChainPreview PreviewRoute(const BuiltRoute& route);
+
+// Adds what the mail to hop 1 carries outside every layer: its header block as sent by SMTP
+// now, and the recipients besides hop 1 (Cc, Bcc).
+void AddClearHeaders(ChainPreview& preview, const AppState& state, const MessageModel& message);
 
 // The delay the statistics let one expect: the hops' latencies plus their relative latent
 // times ("+H:MM", "+H:MMr" counted in full as the longest wait).

@@ -24,6 +24,8 @@ class QPushButton;
 namespace nimbrel {
 
 class ChainBuilder;
+struct BuiltRoute;
+struct ChainPreview;
 class ClickableLabel;
 class Clipboard;
 class EngineDialogs;
@@ -177,6 +179,7 @@ class MainWindow : public QMainWindow, public MessageModel {
     void transferToMailer();
     bool readyToHandOn();
     bool routeConfirmed(const QString& goOnCaption);
+    ChainPreview previewOf(const BuiltRoute& route) const;
     void previewChain();
     void onCommand(const QString& item);
     void onToCaptionClicked();

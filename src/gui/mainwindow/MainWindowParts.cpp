@@ -83,7 +83,7 @@ bool MainWindow::routeConfirmed(const QString& goOnCaption) {
         toText() != route.firstHop) {
         return true;
     }
-    ChainPreviewDialog dialog(PreviewRoute(route, toText(), bodyText()), goOnCaption, this);
+    ChainPreviewDialog dialog(previewOf(route), goOnCaption, this);
     if (dialog.exec() == QDialog::Accepted) {
         return true;
     }
@@ -91,6 +91,12 @@ bool MainWindow::routeConfirmed(const QString& goOnCaption) {
     // encrypted to the first hop.
     m_chainBuilder->undoLastBuild();
     return false;
+}
+
+ChainPreview MainWindow::previewOf(const BuiltRoute& route) const {
+    ChainPreview preview = PreviewRoute(route, toText(), bodyText());
+    AddClearHeaders(preview, m_state, *this);
+    return preview;
 }
 
 // The route is read from the message as it is now, with the layers the last build encrypted:
@@ -105,7 +111,7 @@ void MainWindow::previewChain() {
             programTitle(), PromptIcon::Information, PromptButtons::Ok);
         return;
     }
-    ChainPreviewDialog dialog(PreviewRoute(route, toText(), bodyText()), QString(), this);
+    ChainPreviewDialog dialog(previewOf(route), QString(), this);
     dialog.exec();
 }
 

@@ -124,6 +124,8 @@ class TestChainBuilder : public QObject {
     void failedLayerStopsAndRestoresTheMessage();
     void layersAskForRemailerKeys_data();
     void layersAskForRemailerKeys();
+    void subjectNeverGoesToTheFirstHop_data();
+    void subjectNeverGoesToTheFirstHop();
 };
 
 void TestChainBuilder::wrapsTheMessage_data() {
@@ -481,6 +483,84 @@ void TestChainBuilder::layersAskForRemailerKeys() {
     QCOMPARE(recorder.forRemailer, QList<bool>(layers, true));
     // Other PGP runs afterwards are for whatever key the user names.
     QVERIFY(!f.state.KeyForRemailerLayer);
+}
+
+void TestChainBuilder::subjectNeverGoesToTheFirstHop_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");  // the question's button pressed; -1 when none is asked
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QString>("innerSubject");  // "" when no "##" block goes inside
+    QTest::addColumn<QString>("subjectAfter");
+    const QString pgp = QStringLiteral("RemailersPGP");
+    const QString hash = QStringLiteral("RemailersHash");
+    const QString typed = QStringLiteral("Plans for Tuesday");
+    QTest::newRow("single, carried inside")
+        << entry(M) << QStringList{pgp} << typed << 0 << true << typed << QString();
+    QTest::newRow("chain, carried inside")
+        << QStringLiteral("chain") << QStringList{pgp} << typed << 0 << true << typed << QString();
+    QTest::newRow("single, left out")
+        << entry(M) << QStringList{pgp} << typed << 1 << true << QString() << QString();
+    QTest::newRow("cancelled: nothing built")
+        << entry(M) << QStringList{pgp} << typed << 2 << false << QString() << typed;
+    QTest::newRow("replace subject gives the inner one, no question")
+        << entry(M) << QStringList{pgp, hash} << typed << -1 << true << S << QString();
+    QTest::newRow("not typed, no question")
+        << entry(M) << QStringList{pgp} << QString() << -1 << true << QString() << QString();
+    QTest::newRow("outside ASCII, as encoded words")
+        << entry(M) << QStringList{pgp} << QStringLiteral("Caf\u00e9") << 0 << true
+        << QStringLiteral("=?UTF-8?B?Q2Fmw6k=?=") << QString();
+    // Plain routes are read by every hop anyway: the Subject: stays as specified.
+    QTest::newRow("plain single remailer, kept")
+        << entry(M) << QStringList() << typed << -1 << true << QString() << typed;
+}
+
+void TestChainBuilder::subjectNeverGoesToTheFirstHop() {
+    QFETCH(QString, selector);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, built);
+    QFETCH(QString, innerSubject);
+    QFETCH(QString, subjectAfter);
+    Fixture f(CypherpunkType, checked, selector, R);
+    f.message.setHeaderText(2, typed);
+    f.dialogs.answerAdvancedOptions(T, C, S);
+    f.dialogs.answerChainEditor({entry(M1), entry(M2)});
+    if (answer >= 0) {
+        f.prompts.choiceAnswers.enqueue(answer);
+    }
+
+    QCOMPARE(f.builder.BuildRemailerChain(), built);
+
+    QList<ScriptedPrompts::Record> asked;
+    for (const ScriptedPrompts::Record& r : f.prompts.records) {
+        if (r.kind == ScriptedPrompts::Kind::Choice) {
+            asked.append(r);
+        }
+    }
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QVERIFY(asked.first().text.contains(QLatin1Char('"') + typed + QLatin1Char('"')));
+        QCOMPARE(asked.first().choices,
+                 (QStringList{QStringLiteral("Carry it inside"), QStringLiteral("Leave it out"),
+                              QStringLiteral("Cancel")}));
+    }
+    QCOMPARE(f.message.headerText(2), subjectAfter);
+    if (!built) {
+        QCOMPARE(f.message.bodyText(), Body);
+        QCOMPARE(f.message.toText(), R);
+        return;
+    }
+    // What the last hop reads: the innermost text handed to PGP.
+    const QString innermost = f.encryptor.calls.isEmpty()
+                                  ? f.message.bodyText()
+                                  : f.builder.lastRoute().layers.first().plaintext;
+    const QString block =
+        lines({QStringLiteral("##"), QStringLiteral("Subject: ") + innerSubject, {}});
+    QCOMPARE(innermost.contains(block), !innerSubject.isEmpty());
+    QVERIFY(innermost.endsWith(Body + CRLF) || innermost.endsWith(Body));
 }
 
 QTEST_GUILESS_MAIN(TestChainBuilder)

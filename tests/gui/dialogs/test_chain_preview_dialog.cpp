@@ -43,6 +43,8 @@ class TestChainPreviewDialog : public QObject {
     void nothingWrappedYetSaysHowToGetARoute();
     void showsTheRouteOfTheWrappedMessage_data();
     void showsTheRouteOfTheWrappedMessage();
+    void listsWhatTravelsInTheClear_data();
+    void listsWhatTravelsInTheClear();
     void previewBeforeSendingIsOffUnlessChosen();
     void previewBeforeSendingAsksToGoOn_data();
     void previewBeforeSendingAsksToGoOn();
@@ -176,6 +178,62 @@ void TestChainPreviewDialog::showsTheRouteOfTheWrappedMessage() {
     QVERIFY(again.answered());
     QVERIFY2(shown.startsWith(u"The message was changed after it was wrapped"_s),
              qPrintable(shown));
+}
+
+void TestChainPreviewDialog::listsWhatTravelsInTheClear_data() {
+    QTest::addColumn<bool>("encrypt");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("encrypted chain: the subject went inside")
+        << true
+        << QStringList{u"In the clear to hop 1 (m1@remail.example), and to anyone who sees the "
+                       u"mail on its way:"_s,
+                       u"  From: Sam <sam@home.example>"_s,
+                       u"  Reply-To: <sam@home.example>"_s,
+                       u"  Subject: \n"_s,
+                       u"  To: m1@remail.example"_s,
+                       u"  the same mail also goes to: copy@else.example"_s,
+                       u"  the lines above its layer: ::, Encrypted: PGP\n"_s}
+        << QStringList{u"Subject: Plans"_s};
+    QTest::newRow("plain chain: everything, and the subject too")
+        << false
+        << QStringList{u"  Subject: Plans\n"_s, u"  the whole message, "_s,
+                       u"bytes, not encrypted"_s}
+        << QStringList{u"the lines above its layer"_s};
+}
+
+// Before the hops: the header lines the mail to hop 1 carries outside every layer, its other
+// recipients, and what of the body hop 1 reads without its key.
+void TestChainPreviewDialog::listsWhatTravelsInTheClear() {
+    QFETCH(bool, encrypt);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    m_state.EmailAddress = u"sam@home.example"_s;
+    m_state.RealName = u"Sam"_s;
+    m_window->setHeaderText(2, u"Plans"_s);
+    m_window->setHeaderText(3, u"copy@else.example"_s);
+    if (encrypt) {
+        m_window->menuAction(u"RemailersPGP"_s)->trigger();
+    }
+    wrapPlainChain();
+
+    QString shown;
+    ModalAnswer answer([&shown](QDialog& dialog) {
+        shown = control<QPlainTextEdit>(dialog, "Text1")->toPlainText();
+        dialog.reject();
+    });
+    trigger("RemailersPreview");
+    QVERIFY(answer.answered());
+    const qsizetype start = shown.indexOf(u"In the clear to hop 1"_s);
+    const qsizetype end = shown.indexOf(u"Hop 1 of 2"_s);
+    QVERIFY2(start >= 0 && start < end, qPrintable(shown));
+    const QString clear = shown.mid(start, end - start);
+    for (const QString& part : expected) {
+        QVERIFY2(clear.contains(part), qPrintable(part + u"\n---\n"_s + shown));
+    }
+    for (const QString& part : absent) {
+        QVERIFY2(!clear.contains(part), qPrintable(part + u"\n---\n"_s + shown));
+    }
 }
 
 void TestChainPreviewDialog::wrapPlainChain() {
