@@ -64,7 +64,8 @@ int runEncryptOrSign(const PgpCommand& command, Session& session) {
         const std::vector<std::string> signer = signerArguments(*context, command.signingId);
         keys.insert(keys.end(), signer.cbegin(), signer.cend());
     }
-    GpgRunResult run = runGpg(gpgArguments(command, keys), input.fd, session.batchMode());
+    GpgRunResult run =
+        runGpg(gpgArguments(command, keys), input.fd, session.batchMode(), &session.terminal());
     if (!run.succeeded) {
         throw PgpFailure(failureWhat(command) + ": " + failureReason(run));
     }

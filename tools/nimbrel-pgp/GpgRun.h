@@ -21,11 +21,15 @@ struct GpgRunResult {
     std::vector<std::string> statusArguments(const std::string& keyword) const;
 };
 
+class Terminal;
+
 // Runs gpg with the arguments after the ones every run shares (batch mode, no terminal, no key
 // server), on the input that the open descriptor inputFd reads. The pass phrase comes as for
 // GPGME's runs: from NIMBREL_PGP_PASSPHRASE_FILE when set, never asked for in batch mode, else
-// from gpg-agent's pinentry. Throws PgpFailure when gpg cannot be started.
-GpgRunResult runGpg(const std::vector<std::string>& arguments, int inputFd, bool batchMode);
+// on the terminal when one is given and interactive (gpg asks this program, which asks the
+// user), else from gpg-agent's pinentry. Throws PgpFailure when gpg cannot be started.
+GpgRunResult runGpg(const std::vector<std::string>& arguments, int inputFd, bool batchMode,
+                    const Terminal* terminal = nullptr);
 
 // The reason of a failed run in the words of the program's messages: a cancelled or missing
 // pass phrase, else gpg's last message.

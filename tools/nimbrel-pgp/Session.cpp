@@ -34,6 +34,7 @@ Session::Session(bool batchMode) : m_terminal(batchMode), m_batchMode(batchMode)
         m_passphrase = readPassphraseFile(passphraseFile);
         m_usePassphraseFile = true;
     }
+    m_askOnTerminal = !m_usePassphraseFile && !m_batchMode && m_terminal.interactive();
 }
 
 std::unique_ptr<GpgME::Context> Session::newContext() {
@@ -50,7 +51,7 @@ std::unique_ptr<GpgME::Context> Session::newContext() {
     // otherwise keep it and open the next message without asking.
     throwIfFailed(context->setFlag("no-symkey-cache", "1"),
                   QStringLiteral("Can't set up pass phrase entry"));
-    if (m_usePassphraseFile || m_batchMode) {
+    if (m_usePassphraseFile || m_batchMode || m_askOnTerminal) {
         throwIfFailed(context->setPinentryMode(GpgME::Context::PinentryLoopback),
                       QStringLiteral("Can't set up pass phrase entry"));
         context->setPassphraseProvider(this);
@@ -58,7 +59,31 @@ std::unique_ptr<GpgME::Context> Session::newContext() {
     return context;
 }
 
-char* Session::getPassphrase(const char*, const char*, bool previousWasBad, bool& canceled) {
+char* Session::getPassphrase(const char* useridHint, const char*, bool previousWasBad,
+                             bool& canceled) {
+    if (m_askOnTerminal) {
+        // Three tries, as PGP 2.x gave.
+        constexpr int Tries = 3;
+        canceled = m_terminalAnswers >= Tries;
+        if (canceled) {
+            return nullptr;
+        }
+        if (previousWasBad) {
+            Terminal::note(std::string_view("Error:  Bad pass phrase."));
+        }
+        ++m_terminalAnswers;
+        constexpr std::size_t Capacity = 1024;
+        // GPGME releases the answer with free().
+        char* answer = static_cast<char*>(std::calloc(Capacity, 1));
+        canceled =
+            answer == nullptr ||
+            !m_terminal.askPassphrase(useridHint != nullptr ? useridHint : "", answer, Capacity);
+        if (canceled) {
+            std::free(answer);
+            return nullptr;
+        }
+        return answer;
+    }
     // Without a pass phrase, or after it was refused once, asking again cannot help.
     canceled = !m_usePassphraseFile || previousWasBad;
     if (canceled) {

@@ -12,7 +12,10 @@ namespace nimbrel {
 
 // What every PGP operation of one run shares: the terminal and the way pass phrases are got.
 //
-// Pass phrases normally come from gpg-agent's pinentry. Two switches let the program run
+// On a terminal, a pass phrase is asked there, as PGP 2.x asked it (gpg's loopback pinentry):
+// the console of the program and a plain terminal need no pinentry window, and a pinentry that
+// cannot work there (pinentry-curses on a terminal gpg-agent does not know) is never started.
+// Without a terminal they come from gpg-agent's pinentry. Two switches let the program run
 // without any prompt: NIMBREL_PGP_PASSPHRASE_FILE names a file whose first line is the pass
 // phrase (for tests and scripted use; the file should be readable by its owner only), and batch
 // mode (NIMBREL_PGP_BATCH=1 or +batchmode) never asks at all, so an operation that needs a pass
@@ -36,6 +39,8 @@ class Session : private GpgME::PassphraseProvider {
     Terminal m_terminal;
     bool m_batchMode;
     bool m_usePassphraseFile = false;
+    bool m_askOnTerminal = false;
+    int m_terminalAnswers = 0;
     bool m_engineChecked = false;
     QByteArray m_passphrase;
 };

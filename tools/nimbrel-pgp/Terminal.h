@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,17 @@ class Terminal {
     bool confirm(const Text& question) const {
         return confirm(std::string_view(question.toStdString()));
     }
+
+    // Asks for a pass phrase on the terminal with its echo turned off, as PGP 2.x did, so that
+    // it works wherever the terminal does (no pinentry window is needed). keyHint is gpg's
+    // "<long key ID> <user ID>" of the secret key to unlock, or empty for a conventional pass
+    // phrase. The answer goes into buffer (NUL-terminated, at most capacity - 1 bytes), which
+    // the caller wipes; nothing of it is echoed or kept. False when there is no terminal to ask
+    // on or the input ended.
+    bool askPassphrase(std::string_view keyHint, char* buffer, std::size_t capacity) const;
+    // As askPassphrase for a new conventional pass phrase, typed twice; false also when the two
+    // differ.
+    bool askNewPassphrase(char* buffer, std::size_t capacity) const;
 
     // A progress message: standard error.
     static void note(std::string_view text);

@@ -15,9 +15,9 @@ namespace nimbrel {
 
 // PgpConsoleWindow, "PGP": the console of the PGP runs, in the place of PGP's own terminal
 // window. It shows what PGP prints as it runs, in a fixed-pitch font, and sends what the user
-// types into its input line to PGP's terminal: PGP asks its questions there (GnuPG's pass
-// phrases come from its own pinentry window). A run in a minimised window that stops at a
-// question comes forward to be answered.
+// types into its input line to PGP's terminal: PGP asks its questions there, the pass phrase of
+// a secret key too (with the echo off, so the input line hides it). A run in a minimised window
+// that stops at a question comes forward to be answered.
 //
 // The runs since the window last opened stay in it, each under its command line. Closing the
 // window during a run ends that run. Whether the window closes when a run is over is the
