@@ -3,9 +3,16 @@
 // program, the message is typed into its main window, and "Transfer to e-mail app" pastes it
 // into the program's compose window. The program then saves the message as a draft, and what
 // landed in To, Subject and the body is read back from its draft folder on disk.
+//
+// Thunderbird and Evolution are tried with the desktop mail program record too: not started
+// beforehand but registered as the mailto handler in the throwaway HOME's mimeapps.list, so that
+// xdg-email starts them with the message; To, Cc, Subject, a non-ASCII body and a PGP armour
+// block are read back.
 
+#include "core/mail/DesktopMail.h"
 #include "core/mail/MailerList.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "tests/support/DesktopHandlers.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/XdotoolDriver.h"
@@ -30,6 +37,17 @@ namespace {
 const QString Recipient = u"alice@peer.example"_s;
 const QString Subject = u"Grüße aus Köln: Pläne"_s;
 const QStringList BodyLines{u"Dear Alice,"_s, QString(), u"See you at noon. Grüße!"_s, u"Bob"_s};
+const QString CcRecipient = u"carol@peer.example"_s;
+// An armoured block as PGP writes it: 64 characters to a line, with + / = among them.
+const QStringList Armour{
+    u"-----BEGIN PGP MESSAGE-----"_s,
+    QString(),
+    u"hQEMA+/xY2Vs8k1pAQf/Tz0aB3cD4eF5gH6iJ7kL8mN9oP0qR1sT2uV3wX4yZ5a+"_s,
+    u"b6C7d8E9f0G1h2I3j4K5l6M7n8O9p0Q1r2S3t4U5v6W7x8Y9z0A1b2C3d4E5/f6"_s,
+    u"G7h8I9j0K1l2M3n4O5p6Q7r8S9t0U1v2W3x4Y5z6A7b8C9d0E1f2G3h4I5j6K7=="_s,
+    u"=Xy1Z"_s,
+    u"-----END PGP MESSAGE-----"_s,
+};
 const QString MainTitle = u"Nimbrel 2.5b"_s;
 constexpr int AppearMilliseconds = 60000;
 
@@ -45,7 +63,20 @@ struct MailProgram {
     QStringList arguments;  // after the executable; "HOME" stands for the throwaway HOME
     std::function<bool(const QString& home)> prepare;
     QString drafts;  // relative to HOME: a draft folder or an mbox file
+    // Handed the message by xdg-email as the desktop's mailto handler, instead of typed into.
+    bool throughDesktop = false;
+    // A body of some 100 KB, too long for a command line: it goes through a file.
+    bool longBody = false;
 };
+
+// A long body of non-ASCII lines.
+QStringList longBodyLines() {
+    QStringList lines;
+    for (int i = 1; i <= 2500; ++i) {
+        lines.append(u"Grüße, Zoë: line %1 of the long one."_s.arg(i));
+    }
+    return lines;
+}
 
 // Claws Mail and Sylpheed keep one account and an MH mailbox in ~/Mail.
 bool prepareMhProgram(const QString& home, const QString& configFolder, const QString& extra) {
@@ -162,6 +193,25 @@ QList<MailProgram> mailPrograms() {
          {u"mailto:"_s},
          prepareEvolution,
          u".local/share/evolution/mail/local/.Drafts"_s},
+        {u"Thunderbird"_s,
+         u"thunderbird"_s,
+         {u"-profile"_s, u"HOME/profile"_s, u"-no-remote"_s},
+         prepareThunderbird,
+         u"profile/Mail/Local Folders/Drafts"_s,
+         true},
+        {u"Thunderbird"_s,
+         u"thunderbird"_s,
+         {u"-profile"_s, u"HOME/profile"_s, u"-no-remote"_s},
+         prepareThunderbird,
+         u"profile/Mail/Local Folders/Drafts"_s,
+         true,
+         true},
+        {u"Evolution"_s,
+         u"evolution"_s,
+         {},
+         prepareEvolution,
+         u".local/share/evolution/mail/local/.Drafts"_s,
+         true},
     };
 }
 
@@ -177,11 +227,17 @@ class TestMailProgramsX11 : public QObject {
 
   private:
     QProcessEnvironment desktopEnvironment() const;
+    // The desktop of a mail program's throwaway HOME, with the freedesktop folders below it.
+    QProcessEnvironment mailProgramEnvironment(const QString& home) const;
     void startMailProgram(const MailProgram& program, const QString& home);
-    void startNimbrel(const MailerRecord& record, const QString& home);
+    // Makes the mail program the HOME's mailto handler (with its arguments, through a script of
+    // its own name, which xdg-email knows Thunderbird by) and starts a session bus for it.
+    void registerMailProgram(const MailProgram& program, const QString& home);
+    void startNimbrel(const MailerRecord& record, const QString& home,
+                      const QProcessEnvironment& environment);
     // Waits for a window whose title contains part; its id, or 0 after the limit.
     WindowId waitForWindowContaining(const QString& part, int milliseconds);
-    void typeMessage(const MailerRecord& record);
+    void typeMessage(const MailerRecord& record, const QString& cc, const QString& body);
     // Pastes text into the field of the main window that has the focus, from the clipboard of
     // a helper program: XTest typing mangles non-ASCII letters now and then.
     void pasteIntoNimbrel(const QString& text);
@@ -193,6 +249,8 @@ class TestMailProgramsX11 : public QObject {
     std::unique_ptr<X11WindowSystem> m_windows;
     std::unique_ptr<XdotoolDriver> m_keys;
     std::unique_ptr<QProcess> m_mailProgram;
+    std::unique_ptr<QProcess> m_bus;
+    QString m_busAddress;
     std::unique_ptr<QProcess> m_nimbrel;
 };
 
@@ -215,7 +273,11 @@ void TestMailProgramsX11::messageLandsInTheMailProgram_data() {
     QTest::addColumn<int>("program");
     const QList<MailProgram> programs = mailPrograms();
     for (int i = 0; i < programs.size(); ++i) {
-        QTest::newRow(qPrintable(programs.at(i).record)) << i;
+        const MailProgram& program = programs.at(i);
+        QTest::newRow(qPrintable(program.record +
+                                 (program.throughDesktop ? u" by xdg-email"_s : QString()) +
+                                 (program.longBody ? u", long body"_s : QString())))
+            << i;
     }
 }
 
@@ -225,11 +287,16 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     if (QStandardPaths::findExecutable(mailer.executable).isEmpty()) {
         QSKIP(qPrintable(mailer.executable + u" is not installed"_s));
     }
-    const auto record =
-        std::find_if(m_records.cbegin(), m_records.cend(),
-                     [&](const MailerRecord& r) { return r.name == mailer.record; });
+    const QString recordName = mailer.throughDesktop ? DesktopMailerName : mailer.record;
+    const auto record = std::find_if(m_records.cbegin(), m_records.cend(),
+                                     [&](const MailerRecord& r) { return r.name == recordName; });
     QVERIFY2(record != m_records.cend(),
-             qPrintable(u"EMAIL.TXT has no record for "_s + mailer.record));
+             qPrintable(u"EMAIL.TXT has no record for "_s + recordName));
+    const QString cc = mailer.throughDesktop ? CcRecipient : QString();
+    const QStringList bodyLines =
+        mailer.throughDesktop
+            ? BodyLines + (mailer.longBody ? longBodyLines() : QStringList()) + Armour
+            : BodyLines;
 
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
@@ -237,6 +304,11 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     const QString nimbrelHome = m_root->filePath(u"nimbrel"_s);
     QVERIFY(QDir().mkpath(mailHome) && QDir().mkpath(nimbrelHome));
     QVERIFY2(mailer.prepare(mailHome), "cannot prepare the mail program's home");
+    QVERIFY(QDir().mkpath(QDir(mailHome).filePath(u"run"_s)) &&
+            QDir().mkpath(QDir(mailHome).filePath(u"tmp"_s)));
+    QVERIFY(QFile::setPermissions(QDir(mailHome).filePath(u"run"_s), QFileDevice::ReadOwner |
+                                                                         QFileDevice::WriteOwner |
+                                                                         QFileDevice::ExeOwner));
 
     // On a busy machine the window manager now and then misses its start; a new display is
     // then made.
@@ -250,15 +322,24 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     m_windows = std::make_unique<X11WindowSystem>(m_xvfb->displayName());
     m_keys = std::make_unique<XdotoolDriver>(desktopEnvironment());
 
-    startMailProgram(mailer, mailHome);
+    // Through the desktop, the mail program is started by xdg-email from the program's
+    // environment: both have the mail program's HOME.
+    QProcessEnvironment nimbrelEnvironment = desktopEnvironment();
+    if (mailer.throughDesktop) {
+        registerMailProgram(mailer, mailHome);
+        nimbrelEnvironment = mailProgramEnvironment(mailHome);
+        nimbrelEnvironment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_busAddress);
+    } else {
+        startMailProgram(mailer, mailHome);
+    }
     if (QTest::currentTestFailed()) {
         return;
     }
-    startNimbrel(*record, nimbrelHome);
+    startNimbrel(*record, nimbrelHome, nimbrelEnvironment);
     if (QTest::currentTestFailed()) {
         return;
     }
-    typeMessage(*record);
+    typeMessage(*record, cc, bodyLines.join(u'\n'));
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -271,7 +352,7 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     // The body follows the subject; then the program saves the message as a draft.
     QTest::qWait(3000);
     QJsonObject draft;
-    const QString expectedBody = BodyLines.join(u'\n');
+    const QString expectedBody = bodyLines.join(u'\n');
     const bool saved = QTest::qWaitFor(
         [&] {
             m_windows->focusWindow(compose);
@@ -284,7 +365,11 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     QVERIFY2(saved, QJsonDocument(draft).toJson().constData());
     QCOMPARE(draft.value(u"to"_s).toString(), Recipient);
     QCOMPARE(draft.value(u"subject"_s).toString(), Subject);
-    QCOMPARE(draft.value(u"cc"_s).toString(), QString());
+    QCOMPARE(draft.value(u"cc"_s).toString(), cc);
+    if (mailer.throughDesktop) {
+        // The armour byte for byte, on lines of its own.
+        QVERIFY(draft.value(u"body"_s).toString().contains(u"\n"_s + Armour.join(u'\n')));
+    }
 }
 
 void TestMailProgramsX11::cleanup() {
@@ -303,6 +388,11 @@ void TestMailProgramsX11::cleanup() {
     // The mail program ends with its display, and its session bus (with the services it
     // started there) with it.
     m_xvfb.reset();
+    if (m_bus) {
+        m_bus->kill();
+        m_bus->waitForFinished(5000);
+        m_bus.reset();
+    }
     if (m_mailProgram) {
         if (!m_mailProgram->waitForFinished(20000)) {
             m_mailProgram->kill();
@@ -325,7 +415,7 @@ QProcessEnvironment TestMailProgramsX11::desktopEnvironment() const {
     return environment;
 }
 
-void TestMailProgramsX11::startMailProgram(const MailProgram& program, const QString& home) {
+QProcessEnvironment TestMailProgramsX11::mailProgramEnvironment(const QString& home) const {
     QProcessEnvironment environment = desktopEnvironment();
     environment.insert(u"HOME"_s, home);
     for (const QString& name :
@@ -333,12 +423,37 @@ void TestMailProgramsX11::startMailProgram(const MailProgram& program, const QSt
         environment.remove(name);
     }
     environment.insert(u"XDG_RUNTIME_DIR"_s, QDir(home).filePath(u"run"_s));
-    QVERIFY(QDir().mkpath(QDir(home).filePath(u"run"_s)));
     // Sylpheed finds a running instance through a socket in the temporary folder.
     environment.insert(u"TMPDIR"_s, QDir(home).filePath(u"tmp"_s));
-    QVERIFY(QDir().mkpath(QDir(home).filePath(u"tmp"_s)));
-    QFile::setPermissions(QDir(home).filePath(u"run"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return environment;
+}
+
+void TestMailProgramsX11::registerMailProgram(const MailProgram& program, const QString& home) {
+    QString script = u"#!/bin/sh\nexec "_s + QStandardPaths::findExecutable(program.executable);
+    for (const QString& argument : program.arguments) {
+        script += u" '"_s + QString(argument).replace(u"HOME"_s, home) + u"'"_s;
+    }
+    script += u" \"$@\"\n"_s;
+    const QString wrapper = QDir(home).filePath(u"bin/"_s + program.executable);
+    QVERIFY(writeText(wrapper, script));
+    QVERIFY(QFile::setPermissions(
+        wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(registerSchemeHandler(QDir(home).filePath(u".config"_s),
+                                  QDir(home).filePath(u".local/share"_s), u"e2e-mailer.desktop"_s,
+                                  wrapper + u" %u"_s, {u"mailto"_s}));
+    // The session bus the mail program's services start on, as a desktop session has one.
+    m_bus = std::make_unique<QProcess>();
+    m_bus->setProcessEnvironment(mailProgramEnvironment(home));
+    m_bus->setStandardInputFile(QProcess::nullDevice());
+    m_bus->start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+    QVERIFY2(m_bus->waitForStarted(10000), qPrintable(m_bus->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->canReadLine(), 20000);
+    m_busAddress = QString::fromUtf8(m_bus->readLine()).trimmed();
+    QVERIFY(!m_busAddress.isEmpty());
+}
+
+void TestMailProgramsX11::startMailProgram(const MailProgram& program, const QString& home) {
+    const QProcessEnvironment environment = mailProgramEnvironment(home);
     QStringList arguments{u"--"_s, QStandardPaths::findExecutable(program.executable)};
     for (const QString& argument : program.arguments) {
         arguments.append(QString(argument).replace(u"HOME"_s, home));
@@ -360,7 +475,8 @@ void TestMailProgramsX11::startMailProgram(const MailProgram& program, const QSt
     QTest::qWait(4000);
 }
 
-void TestMailProgramsX11::startNimbrel(const MailerRecord& record, const QString& home) {
+void TestMailProgramsX11::startNimbrel(const MailerRecord& record, const QString& home,
+                                       const QProcessEnvironment& environment) {
     QString settings = u"[PGP Info]\r\nPGPPath="_s + home +
                        u"\r\nViaCrypt=false\r\nKeyID=Bob Sender <bob@sender.example>\r\n"
                        u"PGPTempFile=nimbrel\r\n[Mailer Info]\r\nEmailer="_s +
@@ -370,11 +486,11 @@ void TestMailProgramsX11::startNimbrel(const MailerRecord& record, const QString
     }
     settings += u"tranScript="_s + record.script.value_or(QString()) + u"\r\n"_s;
     QVERIFY(writeText(QDir(home).filePath(u"NIMBREL.INI"_s), settings));
-    QProcessEnvironment environment = desktopEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    QProcessEnvironment onDisplay = environment;
+    onDisplay.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     m_nimbrel = std::make_unique<QProcess>();
     QString error;
-    QVERIFY2(!startProgramUnderTest(*m_nimbrel, environment, home, &error).isEmpty(),
+    QVERIFY2(!startProgramUnderTest(*m_nimbrel, onDisplay, home, &error).isEmpty(),
              qPrintable(error));
 }
 
@@ -397,7 +513,8 @@ WindowId TestMailProgramsX11::waitForWindowContaining(const QString& part, int m
 // The main window's header rows follow the record; To: has the focus when the window opens,
 // and four Tabs lead from the last row past the remailer selector and the two buttons to the
 // body.
-void TestMailProgramsX11::typeMessage(const MailerRecord& record) {
+void TestMailProgramsX11::typeMessage(const MailerRecord& record, const QString& cc,
+                                      const QString& body) {
     for (const QString& header : record.headers) {
         if (header.isEmpty()) {
             continue;
@@ -407,11 +524,13 @@ void TestMailProgramsX11::typeMessage(const MailerRecord& record) {
             m_keys->type(Recipient);
         } else if (name.startsWith(u"sub"_s)) {
             pasteIntoNimbrel(Subject);
+        } else if (name.startsWith(u"cc"_s) && !cc.isEmpty()) {
+            m_keys->type(cc);
         }
         m_keys->press({u"Tab"_s});
     }
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
-    pasteIntoNimbrel(BodyLines.join(u'\n'));
+    pasteIntoNimbrel(body);
 }
 
 void TestMailProgramsX11::pasteIntoNimbrel(const QString& text) {
