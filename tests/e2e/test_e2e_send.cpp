@@ -274,7 +274,7 @@ void TestE2eSend::encryptedForRemailerArrivesAndDecrypts() {
     QByteArray plaintext;
     QCOMPARE(m_remailerKeys.gpg({u"--decrypt"_s, armourFile}, &plaintext), 0);
     // Encrypted in text mode: the remailer's gpg writes the lines with its own line ends.
-    const QString expected = u":: \nRequest-Remailing-To: "_s + Recipient + u"\n\n##\nSubject: "_s +
+    const QString expected = u"::\nRequest-Remailing-To: "_s + Recipient + u"\n\n##\nSubject: "_s +
                              Subject + u"\n\n"_s + BodyLines.join(u"\n"_s) + u"\n"_s;
     QCOMPARE(QString::fromUtf8(plaintext), expected);
     QVERIFY2(m_userKeys.gpg({u"--decrypt"_s, armourFile}) != 0,

@@ -305,7 +305,7 @@ void TestNimbrelSend::sendsOverSmtp() {
     // Without a Cc: line the header block ends with one more empty line, and the end of the
     // data comes on a line of its own after the body's last line, as the SMTP client writes.
     const QByteArray body = data.mid(data.indexOf("\r\n\r\n") + 4);
-    QCOMPARE(body, QByteArray("\r\n:: \r\nRequest-Remailing-To: reader@final.example\r\n"
+    QCOMPARE(body, QByteArray("\r\n::\r\nRequest-Remailing-To: reader@final.example\r\n"
                               "Latent-Time: +0:30\r\n\r\n"
                               "Meet me at the north gate.\r\n\r\nBring the map.\r\n\r\n"));
 }
@@ -387,8 +387,8 @@ void TestNimbrelSend::encryptedChainOpensAtEachHop() {
     QByteArray received = run.output.mid(run.output.indexOf("\r\n\r\n") + 4);
     QVERIFY(received.startsWith("::\r\nEncrypted: PGP\r\n\r\n-----BEGIN PGP MESSAGE-----"));
     const QList<QByteArrayList> expectedBlocks{
-        {":: ", "Request-Remailing-To: mix@bravo.example.org", "Latent-Time: +0:30", ""},
-        {":: ", "Request-Remailing-To: reader@final.example", "Latent-Time: +0:30", ""}};
+        {"::", "Request-Remailing-To: mix@bravo.example.org", "Latent-Time: +0:30", ""},
+        {"::", "Request-Remailing-To: reader@final.example", "Latent-Time: +0:30", ""}};
     for (size_t hop = 0; hop < remailers.size(); ++hop) {
         const QRegularExpressionMatch layer = armour.match(QString::fromUtf8(received));
         QVERIFY2(layer.hasMatch(), received.constData());

@@ -292,7 +292,7 @@ QString MixmasterNetwork::submit(const QString& address, const QByteArray& messa
     return runPeer(*remailer, {u"-R"_s}, withLfLineEnds(message));
 }
 
-QString MixmasterNetwork::releaseHeldMessages() const {
+QString MixmasterNetwork::releaseHeld() const {
     // A held message's file starts with a line of two numbers, the second the time (seconds
     // since 1970) at which the remailer sends it; a time just past releases it.
     const QByteArray past = QByteArray::number(QDateTime::currentSecsSinceEpoch() - 1);
@@ -339,10 +339,10 @@ QList<MixmasterNetwork::Delivery> MixmasterNetwork::collectSent() {
     return sent;
 }
 
-QString MixmasterNetwork::flush(bool releaseHeld) {
+QString MixmasterNetwork::flush(bool releasingHeld) {
     for (int round = 0; round < MostRounds; ++round) {
-        if (releaseHeld) {
-            if (QString failed = releaseHeldMessages(); !failed.isEmpty()) {
+        if (releasingHeld) {
+            if (QString failed = releaseHeld(); !failed.isEmpty()) {
                 return failed;
             }
         }
@@ -374,7 +374,7 @@ QString MixmasterNetwork::flush(bool releaseHeld) {
     return u"messages still moving after %1 rounds"_s.arg(MostRounds);
 }
 
-QString MixmasterNetwork::carry(const QByteArray& message, bool releaseHeld) {
+QString MixmasterNetwork::carry(const QByteArray& message, bool releasingHeld) {
     const qsizetype end = withLfLineEnds(message).indexOf("\n\n");
     const Delivery asSent{QString(), withLfLineEnds(message).left(end) + "\n\n"};
     const QStringList to = recipientsOf(asSent.header("To"));
@@ -384,7 +384,7 @@ QString MixmasterNetwork::carry(const QByteArray& message, bool releaseHeld) {
     if (QString failed = submit(to.first(), message); !failed.isEmpty()) {
         return failed;
     }
-    return flush(releaseHeld);
+    return flush(releasingHeld);
 }
 
 QString MixmasterNetwork::errorLogs() const {

@@ -77,8 +77,8 @@ class MixmasterNetwork {
 
     // Imports every remailer's public RSA key into a sender's GnuPG home. "" or the reason.
     QString importKeysInto(const GnupgHome& home) const;
-    // The remailer list of a program directory: statistics (RMINFO.TXT) and capabilities
-    // (CPMAILERS.TXT) that list every remailer with these capabilities.
+    // The remailer list of a program directory: statistics (CPMAILERS.TXT) and capabilities
+    // (RMINFO.TXT) that list every remailer, each with these capabilities.
     QByteArray statisticsPage() const;
     QByteArray capabilitiesPage(
         const QString& capabilities = QStringLiteral("cpunk pgp hash latent cut post ek")) const;
@@ -88,10 +88,12 @@ class MixmasterNetwork {
     QString submit(const QString& address, const QByteArray& message);
     // Makes every remailer send what its pool holds and carries what it sends to another
     // remailer on, until nothing moves. Messages held for their Latent-Time stay held unless
-    // releaseHeld is true. "" or the reason it stopped.
-    QString flush(bool releaseHeld);
+    // releasingHeld is true. "" or the reason it stopped.
+    QString flush(bool releasingHeld);
     // submit() to the address of the message's To: line, then flush().
-    QString carry(const QByteArray& message, bool releaseHeld = true);
+    QString carry(const QByteArray& message, bool releasingHeld = true);
+    // Makes the messages held now due, for the next flush(). "" or the reason.
+    QString releaseHeld() const;
 
     const QList<Delivery>& delivered() const { return m_delivered; }
     QList<Held> held() const;
@@ -102,7 +104,6 @@ class MixmasterNetwork {
     QString makeRemailer(const QString& name, const Options& options);
     QString runPeer(const Remailer& remailer, const QStringList& arguments,
                     const QByteArray& input = QByteArray()) const;
-    QString releaseHeldMessages() const;
     QList<Delivery> collectSent();
 
     QString m_executable;

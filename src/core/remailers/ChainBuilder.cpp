@@ -25,10 +25,14 @@ namespace nimbrel {
 
 namespace {
 
-const QString ForwardBlockStart = QStringLiteral(":: ");
+// Every command block starts with a line of exactly two colons: a remailer reads the first line
+// of what it opened as a command line only then, and with a blank behind the colons it takes the
+// next hop's block for its own and drops the message.
+const QString CommandBlockStart = QStringLiteral("::");
+const QString ForwardBlockStart = CommandBlockStart;
 // Opens the block in front of each encrypted layer.
 const QString EncryptedLayerStart =
-    QStringLiteral("::") + CRLF + QStringLiteral("Encrypted: PGP") + CRLF;
+    CommandBlockStart + CRLF + QStringLiteral("Encrypted: PGP") + CRLF;
 const QString RequestRemailingTo = QStringLiteral("Request-Remailing-To: ");
 const QString EncryptOptions = QStringLiteral("-eatw");
 const QString NoRemailer = QStringLiteral("none");

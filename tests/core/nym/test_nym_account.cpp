@@ -135,13 +135,13 @@ void TestNymAccount::composesTheRequest_data() {
                                  << lines({u"::"_s, u"Anon-To: "_s + R, {}}) + OldBody;
     QTest::newRow("one remailer")
         << entry(M) << false
-        << lines({u"::"_s, u"Anon-To: "_s + M, {}, u":: "_s, u"Request-Remailing-To: "_s + R, {}}) +
+        << lines({u"::"_s, u"Anon-To: "_s + M, {}, u"::"_s, u"Request-Remailing-To: "_s + R, {}}) +
                OldBody;
     QTest::newRow("one remailer, encrypted")
         << entry(M) << true
         << lines({u"::"_s, u"Anon-To: "_s + M, {}, u"::"_s, u"Encrypted: PGP"_s, {}}) +
                ScriptedEncryptor::armoured(
-                   M, lines({u":: "_s, u"Request-Remailing-To: "_s + R, {}}) + OldBody);
+                   M, lines({u"::"_s, u"Request-Remailing-To: "_s + R, {}}) + OldBody);
 }
 
 void TestNymAccount::composesTheRequest() {

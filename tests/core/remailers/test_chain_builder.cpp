@@ -52,7 +52,7 @@ QString rrt(const QString& address) {
     return QStringLiteral("Request-Remailing-To: ") + address;
 }
 
-const QString fwd = QStringLiteral(":: ");
+const QString fwd = QStringLiteral("::");
 const QString enc = QStringLiteral("::");
 const QString encPgp = QStringLiteral("Encrypted: PGP");
 const QString latent = QStringLiteral("Latent-Time: ") + T;

@@ -174,7 +174,7 @@ void TestRandomHops::builderWrapsForTheChosenHop() {
 
     QCOMPARE(message.toText(), u"named@r.example"_s);
     QCOMPARE(message.bodyText(),
-             u":: "_s + CRLF + u"Request-Remailing-To: fast@r.example"_s + CRLF + CRLF + u":: "_s +
+             u"::"_s + CRLF + u"Request-Remailing-To: fast@r.example"_s + CRLF + CRLF + u"::"_s +
                  CRLF + u"Request-Remailing-To: r@dest.example"_s + CRLF + CRLF + u"Hi."_s + CRLF);
 
     // With no remailer left for the random hop the build stops before anything changes.

@@ -222,7 +222,7 @@ void TestGuiEngineDialogs::okAfterACancelGoesOn() {
 
     QVERIFY(answers.answered());
     QCOMPARE(shownAfterCancel, u"+0:30"_s);
-    QCOMPARE(f.message.bodyText(), u":: "_s + CRLF + u"Request-Remailing-To: r@dest.example"_s +
+    QCOMPARE(f.message.bodyText(), u"::"_s + CRLF + u"Request-Remailing-To: r@dest.example"_s +
                                        CRLF + u"Latent-Time: +0:30"_s + CRLF + CRLF + u"Hello."_s +
                                        CRLF);
 }

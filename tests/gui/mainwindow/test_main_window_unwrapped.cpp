@@ -223,7 +223,7 @@ void TestMainWindowUnwrapped::transferAsksToo() {
     QVERIFY(pressed.answered());
     QCOMPARE(m_parts->windows.actions.isEmpty(), !transferred);
     QCOMPARE(m_window->toText(), transferred ? Remailer : Recipient);
-    QCOMPARE(m_window->bodyText().startsWith(u":: "_s), transferred);
+    QCOMPARE(m_window->bodyText().startsWith(u"::"_s), transferred);
 }
 
 void TestMainWindowUnwrapped::nothingToAsk_data() {
