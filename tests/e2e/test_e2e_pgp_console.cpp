@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -42,9 +43,10 @@ class TestE2ePgpConsole : public QObject {
     void autoCloseConsoleStaysOverAFailedKeyRingChange();
     void commandLineRunsInTheConsoleAndTakesAnswers();
     void tamperedClearSignatureWarnsAndKeepsTheBody();
+    void protectedKeySignsWithThePassPhraseTypedInTheConsole();
 
   private:
-    void prepareHome(const QString& pgpOptions);
+    void prepareHome(const QString& pgpOptions, const QString& ownKey = OwnUserId);
     void startProgram();
     void endProgram();
     void typeMessage(const QString& recipient);
@@ -121,11 +123,11 @@ QProcessEnvironment TestE2ePgpConsole::programEnvironment() const {
 }
 
 // A configured installation whose [PGP Info] also holds pgpOptions ("PGPClose=true", ...).
-void TestE2ePgpConsole::prepareHome(const QString& pgpOptions) {
+void TestE2ePgpConsole::prepareHome(const QString& pgpOptions, const QString& ownKey) {
     m_home = m_root.filePath(QString::number(QDateTime::currentMSecsSinceEpoch()));
     QVERIFY(QDir().mkpath(m_home));
     const QString settings =
-        u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + OwnUserId +
+        u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + ownKey +
         u"\r\nPGPTempFile="_s + TempFileBase + u"\r\n"_s + pgpOptions +
         u"[Mailer Info]\r\nEmailer=Compose\r\nHeader1=To:\r\nHeader2=Subject:\r\n"
         u"[Options]\r\nServerName=127.0.0.1\r\nEmailAddress=sam@e2e.example\r\n"
@@ -437,6 +439,87 @@ void TestE2ePgpConsole::tamperedClearSignatureWarnsAndKeepsTheBody() {
     QCOMPARE(clipboardText(), QString::fromUtf8(tampered));
     QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase + u".out"_s)));
     QVERIFY(!QFile::exists(QDir(m_home).filePath(TempFileBase)));
+    endProgram();
+}
+
+// A key with a pass phrase, and gpg-agent set to pinentry-curses, as on a minimal install: PGP >
+// Clear sign message asks the pass phrase in the console, the user types it into the input line
+// unseen, and the message is signed.
+void TestE2ePgpConsole::protectedKeySignsWithThePassPhraseTypedInTheConsole() {
+    const QString guarded = u"Quinn Guarded <quinn@e2e.example>"_s;
+    const QString passphrase = u"blue heron 1200"_s;
+    QCOMPARE(
+        m_keys.gpg({u"--passphrase"_s, passphrase, u"--pinentry-mode"_s, u"loopback"_s,
+                    u"--quick-gen-key"_s, guarded, u"future-default"_s, u"default"_s, u"never"_s}),
+        0);
+    const QString agentConf = QDir(m_keys.path()).filePath(u"gpg-agent.conf"_s);
+    QVERIFY(writeFileBytes(agentConf, "pinentry-program /usr/bin/pinentry-curses\n"));
+    const auto restartAgent = [this] {
+        runTool(u"gpgconf"_s, {u"--kill"_s, u"gpg-agent"_s}, m_keys.environment());
+    };
+    restartAgent();
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(agentConf);
+        restartAgent();
+    });
+
+    prepareHome(QString(), guarded);
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    typeMessage(RemailerAddress);
+    QString console;
+    QString asked;
+    m_driver->waitForPgpRuns(
+        [&] {
+            m_driver->press({u"alt+p"_s, u"c"_s});
+            console = m_driver->waitForWindow(ConsoleTitle, 20000);
+            if (console.isEmpty()) {
+                return;
+            }
+            const bool questionCame = QTest::qWaitFor(
+                [&] {
+                    asked = consoleTranscript(console);
+                    return asked.contains(u"Enter pass phrase: "_s) || asked.contains(u"failed:"_s);
+                },
+                30000);
+            if (!questionCame || !asked.contains(u"Enter pass phrase: "_s)) {
+                // The run failed: its report is closed, so that the command ends.
+                const QString box = m_driver->waitForWindow(BoxTitle, 20000);
+                if (!box.isEmpty()) {
+                    m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, box});
+                    m_driver->press({u"Return"_s});
+                }
+                return;
+            }
+            m_driver->xdotool({u"windowactivate"_s, u"--sync"_s, console});
+            m_driver->press({u"alt+i"_s});
+            m_driver->type(passphrase);
+            m_driver->press({u"Return"_s});
+        },
+        m_home, TempFileBase);
+    QVERIFY2(!console.isEmpty(), "Clear sign showed no console");
+    QVERIFY2(asked.contains(u"Key for user ID \""_s + guarded), qPrintable(asked));
+    QVERIFY2(asked.contains(u"Enter pass phrase: "_s), qPrintable(asked));
+    QVERIFY2(!visible(BoxTitle), "the clear signature was reported as failed");
+    const QString transcript = consoleTranscript(console);
+    QVERIFY2(!transcript.contains(passphrase), qPrintable(transcript));
+
+    // Edit > Copy message: the body signed with the protected key.
+    QString error;
+    QVERIFY2(!activateWindowNamed(m_xvfb->environment(), MainWindowPattern, &error).isEmpty(),
+             qPrintable(error));
+    m_driver->press({u"ctrl+m"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(clipboardText().startsWith(u"-----BEGIN PGP SIGNED MESSAGE-----"_s),
+                             10000);
+    const QString signedFile = m_root.filePath(u"signed-by-quinn.asc"_s);
+    QVERIFY(writeFileBytes(signedFile, clipboardText().toUtf8()));
+    QByteArray status;
+    QCOMPARE(m_keys.gpg({u"--status-fd"_s, u"1"_s, u"--verify"_s, signedFile}, &status), 0);
+    QVERIFY2(status.contains("GOODSIG") && status.contains("quinn@e2e.example"),
+             status.constData());
+    QVERIFY(clipboardText().contains(u"Meet me at the north gate at noon."_s));
     endProgram();
 }
 
