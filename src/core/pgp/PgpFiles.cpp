@@ -92,7 +92,7 @@ void writePrivateTextFile(const QString& path, std::initializer_list<QStringView
     }
     // Converted piece by piece: a whole message in UTF-8 at once would be one more copy of it
     // (three bytes a character, before it is cut to size).
-    constexpr qsizetype PieceCharacters = 64 * 1024;
+    constexpr qsizetype PieceCharacters = qsizetype{64} * 1024;
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (const QStringView text : pieces) {
         for (qsizetype at = 0; at < text.size(); at += PieceCharacters) {
