@@ -4,7 +4,7 @@
 //
 // --home DIR (or NIMBREL_HOME) keeps the settings and data files in DIR. --screenshot saves a
 // picture of the main window once it is ready, prints where, and quits; --quit-when-shown quits
-// as soon as the window is ready, and --no-splash skips the splash window's pause (both for
+// as soon as the window is ready, and --no-splash skips the splash window (both for
 // measurements and tests). NIMBREL_SMTP_PORT points the SMTP client at another port than 25
 // (a testing aid: the settings have no port).
 #include <QApplication>
