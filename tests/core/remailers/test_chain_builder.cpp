@@ -412,20 +412,30 @@ void TestChainBuilder::failedLayerStopsAndRestoresTheMessage_data() {
     QTest::addColumn<QString>("refused");
     QTest::addColumn<QStringList>("encryptedTo");
     QTest::addColumn<QString>("hopNamed");
+    QTest::addColumn<QString>("body");
 
     const QString pgp = QStringLiteral("RemailersPGP");
-    QTest::newRow("single remailer")
-        << entry(M) << QStringList{pgp} << M << QStringList{M} << QStringLiteral("remailer ") + M;
+    QTest::newRow("single remailer") << entry(M) << QStringList{pgp} << M << QStringList{M}
+                                     << QStringLiteral("remailer ") + M << Body;
+    // The body comes back whole whatever its characters: Latin-1, beyond it, and a lone
+    // surrogate that no conversion to bytes would keep.
+    for (const QString& body :
+         {QStringLiteral("Gr\u00FC\u00DFe, caf\u00E9\r\n"),
+          QStringLiteral("\u20AC \u65E5\u672C \U0001F512\r\n"), QString(QChar(0xD800)) + CRLF}) {
+        QTest::addRow("body of %d characters", int(body.size()))
+            << entry(M) << QStringList{pgp} << M << QStringList{M}
+            << QStringLiteral("remailer ") + M << body;
+    }
     QTest::newRow("single remailer, posting")
         << entry(M) << QStringList{pgp, QStringLiteral("RemailersPost")} << M << QStringList{M}
-        << QStringLiteral("remailer ") + M;
+        << QStringLiteral("remailer ") + M << Body;
     QTest::newRow("middle hop of a chain")
         << QStringLiteral("chain") << QStringList{pgp} << M2 << QStringList{M3, M2}
-        << QStringLiteral("hop 2 of the chain (") + M2 + QStringLiteral(")");
+        << QStringLiteral("hop 2 of the chain (") + M2 + QStringLiteral(")") << Body;
     QTest::newRow("first hop of a chain")
         << QStringLiteral("chain") << QStringList{pgp, QStringLiteral("RemailersLatent")} << M1
         << QStringList{M3, M2, M1}
-        << QStringLiteral("hop 1 of the chain (") + M1 + QStringLiteral(")");
+        << QStringLiteral("hop 1 of the chain (") + M1 + QStringLiteral(")") << Body;
 }
 
 // No later layer is wrapped around a layer that was not encrypted: the build stops there, the
@@ -437,8 +447,10 @@ void TestChainBuilder::failedLayerStopsAndRestoresTheMessage() {
     QFETCH(QString, refused);
     QFETCH(QStringList, encryptedTo);
     QFETCH(QString, hopNamed);
+    QFETCH(QString, body);
 
     Fixture f(CypherpunkType, checked, selector, R);
+    f.message.setBodyText(body);
     f.dialogs.answerAdvancedOptions(T, C, S);
     f.dialogs.answerChainEditor({entry(M1), entry(M2), entry(M3)});
     f.encryptor.refuse = {refused};
@@ -451,7 +463,7 @@ void TestChainBuilder::failedLayerStopsAndRestoresTheMessage() {
         calledFor.append(call.userIds);
     }
     QCOMPARE(calledFor, encryptedTo);
-    QCOMPARE(f.message.bodyText(), Body);
+    QCOMPARE(f.message.bodyText(), body);
     QCOMPARE(f.message.toText(), R);
     QCOMPARE(f.message.selectorItems(), selectorBefore);
     QCOMPARE(f.message.selectorText(), selector);
