@@ -365,11 +365,14 @@ BENCHMARK(BM_SendChainOfFive)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // The peak resident size in bytes of a run of the program and everything it waited for; -1 when
 // it failed. Its output goes nowhere.
 double peakResidentBytes(const QString& program, const QStringList& arguments) {
-    std::vector<QByteArray> words{QFile::encodeName(program)};
+    std::vector<QByteArray> words;
+    words.reserve(std::size_t(arguments.size()) + 1);
+    words.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments) {
         words.push_back(QFile::encodeName(argument));
     }
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (QByteArray& word : words) {
         argv.push_back(word.data());
     }

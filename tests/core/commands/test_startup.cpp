@@ -451,7 +451,7 @@ void TestStartup::defaultsAreStoredInOneReplace() {
 
     // Other programs' sections of many megabytes come first and stay as they were.
     QByteArray others;
-    for (int section = 0; others.size() < 8 * 1024 * 1024; ++section) {
+    for (int section = 0; others.size() < qsizetype{8} * 1024 * 1024; ++section) {
         others += "[Other " + QByteArray::number(section) + "]\n";
         for (int key = 0; key < 40; ++key) {
             others += "Key" + QByteArray::number(key) + "=a value of some length\n";
