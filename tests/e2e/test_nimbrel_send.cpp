@@ -214,6 +214,9 @@ void TestNimbrelSend::failures_data() {
     QTest::newRow("chain for anon-send")
         << QStringList{u"--type"_s, u"anon-send"_s, u"--chain"_s, u"a@b.example"_s}
         << u"A chain needs the Cypherpunk type"_s << 1;
+    QTest::newRow("latent time remailers do not read")
+        << QStringList{u"--to"_s, u"r@x.example"_s, u"--latent"_s, u"tomorrow"_s}
+        << u"Latent time \"tomorrow\" is not one that remailers read."_s << 2;
     QTest::newRow("unknown type") << QStringList{u"--type"_s, u"type3"_s}
                                   << u"Unknown remailer type \"type3\""_s << 2;
     QTest::newRow("copies without mixmaster")

@@ -30,10 +30,9 @@ const QByteArray Signed = Body + "--\nSam, from his phone\n";
 const QString Alpha = u"alpha@peer.test"_s;
 const QString Chain = u"alpha@peer.test,bravo@peer.test,charlie@peer.test"_s;
 
-// A latent time a few hours ahead on the clock, so that the day does not turn under it.
-QString clockTimeAhead(int hours, bool random) {
-    const QTime at = QTime::currentTime().addSecs(hours * 3600);
-    return at.toString(u"HH:00"_s) + (random ? u"r"_s : QString());
+// A time of day some hours from now, in the given format.
+QString clockTimeAhead(int hours, const QString& format) {
+    return QTime::currentTime().addSecs(hours * 3600).toString(format);
 }
 
 // The latest a hop may keep a message for that latent time, from now.
@@ -167,8 +166,9 @@ void TestRemailerDelivery::carriedToTheRecipient_data() {
     QTest::newRow("anon-send") << reader + single + plain + QStringList{u"--type"_s, u"anon-send"_s}
                                << Body << QByteArray() << 0 << to << QByteArray() << Body;
     // Every form of latent time the advanced options accept, each kept by the hop.
-    for (const QString& latent : {u"+1:30"_s, u"+12:05"_s, u"+0:45r"_s, u"+10:00r"_s,
-                                  clockTimeAhead(3, false), clockTimeAhead(5, true)}) {
+    for (const QString& latent :
+         {u"+1:30"_s, u"+12:05"_s, u"+0:45r"_s, u"+10:00r"_s, clockTimeAhead(3, u"HH:00"_s),
+          clockTimeAhead(4, u"H:mm"_s), clockTimeAhead(5, u"HH:00r"_s)}) {
         QTest::addRow("latent time %s", qPrintable(latent))
             << reader + single + encrypted + QStringList{u"--latent"_s, latent} << Body
             << QByteArray() << 1 << to << QByteArray() << oneLayer;

@@ -1,5 +1,6 @@
 #include "tools/nimbrel-send/SendOptions.h"
 
+#include "core/remailers/AdvancedOptions.h"
 #include "core/remailers/RandomHops.h"
 #include "core/state/AppState.h"
 
@@ -131,6 +132,12 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
         return std::nullopt;
     }
     options.latentTime = given(parser, QStringLiteral("latent"));
+    if (options.latentTime) {
+        error = LatentTimeRefusal(*options.latentTime);
+        if (!error.isEmpty()) {
+            return std::nullopt;
+        }
+    }
     options.cutmarks = given(parser, QStringLiteral("cutmarks"));
     options.replacementSubject = given(parser, QStringLiteral("replace-subject"));
     if (parser.isSet(QStringLiteral("encrypt")) && parser.isSet(QStringLiteral("no-encrypt"))) {

@@ -4,6 +4,8 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 
+#include <QRegularExpression>
+
 namespace nimbrel {
 
 namespace {
@@ -43,6 +45,20 @@ QString StoredAdvancedValue(const QString& stored) {
         return {};
     }
     return stored;
+}
+
+QString LatentTimeRefusal(const QString& latentTime) {
+    // ASCII digits only: a remailer reads no other.
+    static const QRegularExpression readable(
+        QStringLiteral("^(?:\\+[0-9]{1,2}|[01]?[0-9]|2[0-3]):[0-5][0-9]r?$"));
+    if (readable.match(latentTime.trimmed()).hasMatch()) {
+        return {};
+    }
+    return QStringLiteral(
+               "Latent time \"%1\" is not one that remailers read.  Use +H:MM or "
+               "+HH:MM (that many hours and minutes later) or HH:MM (at that time of "
+               "day), with an r after it for a random delay of up to that time.")
+        .arg(latentTime);
 }
 
 }  // namespace nimbrel

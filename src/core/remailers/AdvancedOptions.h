@@ -31,4 +31,10 @@ void ApplyAdvancedOptions(AppState& state, const AdvancedOptionBoxes& boxes);
 // value a remailer should receive, so both read as empty.
 QString StoredAdvancedValue(const QString& stored);
 
+// "" when remailers read the latent time, else the reason, naming the forms they read: +H:MM
+// or +HH:MM (hours and minutes from now), H:MM or HH:MM (a time of day), each with an optional
+// r for a random delay of up to that time; blanks around it are allowed. Anything else a
+// remailer takes for some other time, or for none.
+QString LatentTimeRefusal(const QString& latentTime);
+
 }  // namespace nimbrel

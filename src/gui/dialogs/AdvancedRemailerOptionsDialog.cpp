@@ -46,6 +46,9 @@ AdvancedRemailerOptionsDialog::AdvancedRemailerOptionsDialog(AppState& state,
                        "sending until 5:00 PM local time. +12:00 would delay sending 12 hours.  "
                        "Times can be delayed up to 24:00 hours.)"),
         true));
+    m_latentRefusal = label("LatentTimeRefusal", QString(), true);
+    m_latentRefusal->hide();
+    fields->addRow(m_latentRefusal);
     fields->addRow(label("Label2", QStringLiteral("Subject:")), m_subject);
     fields->addRow(label("Label5",
                          QStringLiteral("This will be inserted on the Subject: line when the mail "
@@ -68,6 +71,16 @@ AdvancedRemailerOptionsDialog::AdvancedRemailerOptionsDialog(AppState& state,
 }
 
 void AdvancedRemailerOptionsDialog::onOkClicked() {
+    if (m_latentTime->isEnabled()) {
+        const QString refusal = LatentTimeRefusal(m_latentTime->text());
+        if (!refusal.isEmpty()) {
+            m_latentRefusal->setText(refusal);
+            m_latentRefusal->show();
+            m_latentTime->setFocus();
+            m_latentTime->selectAll();
+            return;
+        }
+    }
     const auto shown = [](const QLineEdit* box) -> AdvancedOptionBox {
         return {box->text(), box->isEnabled()};
     };

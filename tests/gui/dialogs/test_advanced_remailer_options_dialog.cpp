@@ -46,6 +46,7 @@ class TestAdvancedOptions : public QObject {
     void opensTheCheckedOptions_data();
     void opensTheCheckedOptions();
     void okStoresTheEnabledBoxes();
+    void okRefusesALatentTimeRemailersDoNotRead();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
 };
@@ -118,6 +119,34 @@ void TestAdvancedOptions::okStoresTheEnabledBoxes() {
     AdvancedRemailerOptionsDialog next(f.state, f.message);
     QCOMPARE(box(next, "Text3")->text(), u"-cut-"_s);
     QVERIFY(box(next, "Text3")->isEnabled());
+}
+
+// The dialog stays open with the reason under the box and the text selected for typing over;
+// once the time is one remailers read, OK takes it. A greyed box is not checked.
+void TestAdvancedOptions::okRefusesALatentTimeRemailersDoNotRead() {
+    AdvancedOptionsFixture f(true, true, false);
+    AdvancedRemailerOptionsDialog dialog(f.state, f.message);
+    dialog.show();
+    QLabel* refusal = control<QLabel>(dialog, "LatentTimeRefusal");
+    QVERIFY(!refusal->isVisible());
+    box(dialog, "Text1")->setText(u"tomorrow"_s);
+    box(dialog, "Text2")->setText(u"new subject"_s);
+    press(dialog, "Command5");
+    QVERIFY(dialog.isVisible());
+    QVERIFY(refusal->isVisible());
+    QVERIFY2(refusal->text().startsWith(u"Latent time \"tomorrow\" is not one that remailers "
+                                        "read."_s),
+             qPrintable(refusal->text()));
+    QCOMPARE(box(dialog, "Text1")->selectedText(), u"tomorrow"_s);
+    QCOMPARE(f.state.LatentTime, u"+12:00"_s);
+    QCOMPARE(f.state.ReplacementSubject, u"earlier subject"_s);
+
+    box(dialog, "Text1")->setText(u"+2:30r"_s);
+    press(dialog, "Command5");
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.state.LatentTime, u"+2:30r"_s);
+    QCOMPARE(f.state.ReplacementSubject, u"new subject"_s);
 }
 
 void TestAdvancedOptions::cancelChangesNothing_data() {
