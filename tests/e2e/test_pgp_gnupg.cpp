@@ -552,6 +552,18 @@ void TestPgpGnupg::eyesOnlyStaysOutOfFilesAndBody() {
     m_driver->decryptCommand();
     QCOMPARE(m_dialogs->eyesOnlyTexts, QStringList{u"Burn after reading.\n\n"_s});
     QCOMPARE(m_message->bodyText(), armoured);
+
+    // One from another program, in Latin-1: shown as such, and the status line says so.
+    const Result latin1 = gpg(
+        m_home,
+        {u"--armor"_s, u"--recipient"_s, Alice, u"--set-filename"_s, u"_CONSOLE"_s, u"--encrypt"_s},
+        "Br\xfbler apr\xe8s lecture.\n");
+    QVERIFY2(latin1.exitCode == 0, latin1.err.constData());
+    m_message->setBodyText(toCrlf(QString::fromLatin1(latin1.out)));
+    m_driver->decryptCommand();
+    QCOMPARE(m_dialogs->eyesOnlyTexts.last(), u"Br\u00fbler apr\u00e8s lecture.\n"_s);
+    QCOMPARE(m_message->statusText(),
+             u"The text is not UTF-8; it is shown as Latin-1 (ISO 8859-1)."_s);
     // cleanup() checks that neither T.out nor T is left.
 }
 
