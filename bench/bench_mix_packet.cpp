@@ -23,7 +23,7 @@ void BM_MixPacket20Hops(benchmark::State& state) {
                                            QByteArray(10000, 'x')},
                                           error);
     const QDate today = QDate::currentDate();
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         const MixMessage message = buildMixMessage({ring.keys}, payload, today);
         if (message.mails.size() != 1) {
             state.SkipWithError(qPrintable(message.error));

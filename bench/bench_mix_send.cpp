@@ -105,7 +105,7 @@ void BM_MixmasterSend(benchmark::State& state) {
                                       QStringLiteral("-l"), QStringLiteral("alpha,bravo,charlie")};
     std::vector<double> ours;
     std::vector<double> theirs;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         const double a = runOnce(QStringLiteral(NIMBREL_SEND_EXECUTABLE), nimbrelArguments,
                                  QProcessEnvironment::systemEnvironment(), body);
         const double b = runOnce(network.executable(), clientArguments, clientEnvironment, body);

@@ -89,7 +89,7 @@ struct Home {
 
 QString carryAll(MixmasterNetwork& network, const QList<QByteArray>& mails) {
     for (const QByteArray& mail : mails) {
-        const QString error = network.carry(mail);
+        QString error = network.carry(mail);
         if (!error.isEmpty()) {
             return error;
         }
@@ -134,7 +134,7 @@ void TestMixmasterSend::largeBodyArrivesWholeAndCopiesOnce() {
     START_MIXMASTER_NETWORK(network, {u"alpha"_s, u"bravo"_s, u"charlie"_s});
     const Home home(network);
     QByteArray body;
-    for (int line = 0; body.size() < 30 * 1024; ++line) {
+    for (int line = 0; body.size() < qsizetype{30} * 1024; ++line) {
         body += "Line " + QByteArray::number(line) + " of a long letter, with some words.\n";
     }
     QString errors;

@@ -115,7 +115,7 @@ MixHopView MixTestRemailer::open(const QByteArray& packet) const {
 
     view.packetId = part.left(16);
     const QByteArray key = part.mid(16, 24);
-    view.type = part.at(40);
+    view.type = static_cast<unsigned char>(part.at(40));
     qsizetype at = 41;
     QByteArray ivs;
     if (view.type == 0) {
@@ -152,8 +152,8 @@ MixHopView MixTestRemailer::open(const QByteArray& packet) const {
     if (view.type == 0) {
         QByteArray next;
         for (int i = 1; i < Slots; ++i) {
-            next +=
-                tripleDesDecrypt(key, ivs.mid((i - 1) * 8, 8), packet.mid(i * SlotSize, SlotSize));
+            next += tripleDesDecrypt(key, ivs.mid(qsizetype{i - 1} * 8, 8),
+                                     packet.mid(qsizetype{i} * SlotSize, SlotSize));
         }
         next += QByteArray(SlotSize, '\x5a');  // stands for the padding the remailer adds
         view.next = next + tripleDesDecrypt(key, ivs.right(8), body);

@@ -56,13 +56,16 @@ struct AppState {
     double MaxLatencyHours = 36;  // "Remailer Stats"/"MaxLatency": longest latency, hours
 
     // --- Results handed back by dialogs --------------------------------------------------
-    QString SelectedKeyIds;  // user IDs for a PGP run; "null" when the chooser was cancelled
-    // While the chain builder encrypts a remailer's layer: only that remailer's key will do, so
-    // the key chooser proposes none.
-    bool KeyForRemailerLayer = false;
+    QString SelectedKeyIds;      // user IDs for a PGP run; "null" when the chooser was cancelled
     QString ReplacementSubject;  // advanced remailer options
     QStringList Chain;           // chain editor: remailer entries, first hop first
     int ChainCount = 0;          // 0 when the editor was cancelled
+    // While the chain builder encrypts a remailer's layer: only that remailer's key will do, so
+    // the key chooser proposes none.
+    bool KeyForRemailerLayer = false;
+
+    // The session the program runs in: whether other programs' windows can be typed into.
+    DesktopSession Session;
 
     // --- Remailer stores -----------------------------------------------------------------
     QStringList List1;  // remailer list entries, in file order
@@ -74,9 +77,6 @@ struct AppState {
     QString HeaderText;
     QString SignatureText;
     QString NymPassphrase;
-
-    // The session the program runs in: whether other programs' windows can be typed into.
-    DesktopSession Session;
 
     // File name last chosen in any of the main window's file dialogs; each proposes it.
     QString DialogFileName;

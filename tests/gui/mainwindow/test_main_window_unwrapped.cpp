@@ -130,7 +130,7 @@ QString TestMainWindowUnwrapped::delivered(int n, const char* part) const {
 QStringList TestMainWindowUnwrapped::recipientsOf(int n) const {
     const QJsonObject envelope = QJsonDocument::fromJson(delivered(n, "json").toUtf8()).object();
     QStringList recipients;
-    for (const QJsonValue& value : envelope.value(u"to"_s).toArray()) {
+    for (const auto& value : envelope.value(u"to"_s).toArray()) {
         recipients.append(value.toString());
     }
     return recipients;

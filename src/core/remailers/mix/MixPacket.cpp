@@ -140,14 +140,15 @@ Layers finalLayers(const MixKey& last, const QByteArray& chunk, int number, int 
 Layers wrapForHop(const MixKey& hop, const QString& nextAddress, const Layers& inner, QDate today,
                   Randomness& random, QString& error) {
     const QByteArray key = random.bytes(KeySize);
-    const QByteArray ivs = random.bytes(IvSize * (MixHeaderSlots - 1));
+    const QByteArray ivs = random.bytes(qsizetype{IvSize} * (MixHeaderSlots - 1));
     Layers outer;
     // Random bytes stay random bytes under any key, so only the sections of later hops are
     // encrypted: the hop's decryption of the others yields random bytes just the same.
     for (int i = 1; i < MixHeaderSlots; ++i) {
         outer.sections[i] =
             i - 1 < inner.used
-                ? tripleDesCbcEncrypt(key, ivs.mid((i - 1) * IvSize, IvSize), inner.sections[i - 1])
+                ? tripleDesCbcEncrypt(key, ivs.mid(qsizetype{i - 1} * IvSize, IvSize),
+                                      inner.sections[i - 1])
                 : inner.sections[i - 1];
     }
     outer.used = inner.used + 1;
