@@ -7,7 +7,7 @@
 #include "core/pgp/PgpDriver.h"
 #include "core/remailers/ChainBuilder.h"
 #include "core/remailers/ChainPreview.h"
-#include "core/remailers/MixmasterMessage.h"
+#include "core/remailers/MixmasterChain.h"
 #include "core/remailers/RandomHops.h"
 #include "core/remailers/RemailerFilter.h"
 #include "core/settings/SettingsStore.h"
@@ -174,21 +174,10 @@ int Run::runMixmaster(QIODevice& output) {
 // Each packet goes in a mail of its own that says nothing but its first hop: the message's
 // own header rows travel inside the packets.
 bool Run::sendEach(const QList<MixPacketMail>& mails) {
-    for (qsizetype i = 0; i < mails.size(); ++i) {
-        for (int row = 1; row <= MessageModel::HeaderRowCount; ++row) {
-            m_message.setHeaderText(row, QString());
-        }
-        m_message.setToText(mails.at(i).firstHop);
-        m_message.setBodyText(QString::fromLatin1(mixWireBody(mails.at(i).packet)));
-        m_smtp.SendMail();
-        if (m_message.statusText() != QLatin1String("Mail successfully sent.") ||
-            m_prompts.failed()) {
-            m_prompts.fail(QStringLiteral("Packet %1 of %2 was not sent: %3")
-                               .arg(i + 1)
-                               .arg(mails.size())
-                               .arg(m_message.statusText()));
-            return false;
-        }
+    const QString problem = MixmasterChain::sendMails(m_message, m_smtp, mails);
+    if (!problem.isEmpty() || m_prompts.failed()) {
+        m_prompts.fail(problem.isEmpty() ? m_message.statusText() : problem);
+        return false;
     }
     return true;
 }

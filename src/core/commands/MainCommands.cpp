@@ -1,6 +1,7 @@
 #include "core/commands/MainCommands.h"
 
 #include "core/pgp/MessageEncryptor.h"
+#include "core/remailers/MixmasterRemailers.h"
 #include "core/remailers/RemailerFilter.h"
 #include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
@@ -20,10 +21,11 @@ struct RemailerTypeItem {
     QLatin1String typeItem;
 };
 
-constexpr std::array<RemailerTypeItem, 3> remailerTypes = {{
+constexpr std::array<RemailerTypeItem, 4> remailerTypes = {{
     {CypherpunkType, QLatin1String("RemailersCP")},
     {AnonSendType, QLatin1String("RemailersAnonSend")},
     {XAnonType, QLatin1String("RemailersXAnon")},
+    {MixmasterType, QLatin1String("RemailersMix")},
 }};
 
 struct NewsRouteItem {
@@ -73,9 +75,28 @@ void MainCommands::ChooseRemailerType(int type) {
     }
     // The filter reads which options apply from the type, so the type comes first.
     m_state.RemailerType = type;
+    if (type == MixmasterType) {
+        readMixmasterRemailers();
+    }
     FilterRemailerList(m_message, m_state);
     ShowMenusForRemailerType(m_message, type);
     ChooseNewsRoute(NewsNone);
+}
+
+// The keys, list and statistics are read afresh each time the type is chosen, so that files
+// just imported are used; what was left out, and why, is said once here.
+void MainCommands::readMixmasterRemailers() {
+    auto remailers = std::make_shared<MixmasterRemailers>(
+        LoadMixmasterRemailers(m_state.ProgramDirectory, QDate::currentDate()));
+    QStringList problems = remailers->ring.refused;
+    if (!remailers->error.isEmpty()) {
+        problems.prepend(remailers->error);
+    }
+    m_state.MixRemailers = std::move(remailers);
+    if (!problems.isEmpty()) {
+        m_prompts.messageBox(problems.join(u'\n'), programTitle(), PromptIcon::Exclamation,
+                             PromptButtons::Ok);
+    }
 }
 
 void MainCommands::ChooseNewsRoute(int newsPostType) {

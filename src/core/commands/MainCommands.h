@@ -17,8 +17,9 @@ class MainCommands {
   public:
     MainCommands(AppState& state, MessageModel& message, Prompts& prompts);
 
-    // RemailersCP, RemailersAnonSend, RemailersXAnon: type is CypherpunkType, AnonSendType or
-    // XAnonType. Resets the news route to "None" and shows the route that fits the type.
+    // RemailersCP, RemailersAnonSend, RemailersXAnon, RemailersMix: type is CypherpunkType,
+    // AnonSendType, XAnonType or MixmasterType (which reads the Type II remailers of the program
+    // directory). Resets the news route to "None" and shows the route that fits the type.
     void ChooseRemailerType(int type);
     // USENETNone, USENETGate, UseNetAnonSend, USENETXAnon by their NewsPostType code.
     void ChooseNewsRoute(int newsPostType);
@@ -51,6 +52,7 @@ class MainCommands {
     void PickRecipient(EngineDialogs& dialogs);
 
   private:
+    void readMixmasterRemailers();
     bool confirmClearing(const QString& question);
 
     AppState& m_state;

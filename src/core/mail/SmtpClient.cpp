@@ -79,6 +79,7 @@ void SmtpClient::SendMail() {
     setBusy(true);
     m_stop.reset();
     m_closedByUs = false;
+    m_opened = false;
     m_quitSent = false;
     m_replyError = false;
     m_reader.reset();
@@ -169,6 +170,7 @@ bool SmtpClient::openConnection(const SmtpConnectionSettings& settings) {
         return notOpened(QStringLiteral("Connection timed out."));
     }
     disconnect(outcome);
+    m_opened = true;
     return true;
 }
 
@@ -657,7 +659,7 @@ void SmtpClient::onTextArrived(const QString& text, bool lineComplete) {
 }
 
 void SmtpClient::onClosed(int, const QString& description) {
-    if (!m_busy || m_stop || m_closedByUs || m_quitSent) {
+    if (!m_busy || !m_opened || m_stop || m_closedByUs || m_quitSent) {
         return;
     }
     m_stop = Stop{Outcome::ConnectionLost, description == TcpClientSocket::okDescription()

@@ -140,6 +140,8 @@ class SmtpClient : public QObject {
     bool m_busy = false;
     std::optional<Stop> m_stop;  // why the running dialogue has to end, once known
     bool m_closedByUs = false;
+    // This send's connection is open: a close reported before it is the last send's.
+    bool m_opened = false;
     bool m_quitSent = false;  // the server may close now, and its farewell is not shown
     EventWait* m_activeWait = nullptr;
     SmtpReplyReader m_reader;

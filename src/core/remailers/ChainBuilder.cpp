@@ -377,9 +377,13 @@ ChainBuilder::ChainBuilder(AppState& state, MessageModel& message, EngineDialogs
       m_message(message),
       m_dialogs(dialogs),
       m_prompts(prompts),
-      m_encryptor(encryptor) {}
+      m_encryptor(encryptor),
+      m_mixmaster(state, message, dialogs, prompts) {}
 
 bool ChainBuilder::BuildRemailerChain() {
+    if (m_state.RemailerType == MixmasterType) {
+        return m_mixmaster.build();
+    }
     ChainBuild build(m_state, m_message, m_dialogs, m_prompts, m_encryptor, m_route);
     const bool built = build.run();
     if (build.madeRoute()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/remailers/BuiltRoute.h"
+#include "core/remailers/MixmasterChain.h"
 #include "core/state/MessageSnapshot.h"
 
 #include <optional>
@@ -37,6 +38,10 @@ class ChainBuilder {
     // since the build is left as it is, so that no typing is lost.
     void undoLastBuild();
 
+    // The Mixmaster type's packets, which a build makes instead of command blocks.
+    MixmasterChain& mixmaster() { return m_mixmaster; }
+    const MixmasterChain& mixmaster() const { return m_mixmaster; }
+
   private:
     AppState& m_state;
     MessageModel& m_message;
@@ -46,6 +51,7 @@ class ChainBuilder {
     BuiltRoute m_route;
     std::optional<MessageSnapshot> m_beforeRoute;  // the message before the last build
     bool m_routeUsedPost = false;                  // that build cleared "Post to USENET"
+    MixmasterChain m_mixmaster;
 };
 
 }  // namespace nimbrel

@@ -24,8 +24,7 @@ std::optional<QByteArray> fileIn(const QString& directory, const char* name, QSt
 
 // The statistics table: one row per remailer, "name address history latency uptime". The
 // words are read rather than the columns, since the table comes from more than one source.
-QHash<QString, HopFigures> readStatistics(const QByteArray& table) {
-    QHash<QString, HopFigures> figures;
+void readStatistics(const QByteArray& table, MixmasterRemailers& remailers) {
     for (const QByteArray& raw : table.split('\n')) {
         const QStringList words = QString::fromLatin1(raw).simplified().split(u' ');
         if (words.size() < 5 || !words.at(1).contains(u'@')) {
@@ -34,10 +33,12 @@ QHash<QString, HopFigures> readStatistics(const QByteArray& table) {
         const QString entry = words.at(1).leftJustified(AddressColumnWidth) + u' ' +
                               words.at(words.size() - 2) + u' ' + words.last();
         if (const std::optional<HopFigures> found = EntryFigures(entry)) {
-            figures.insert(words.at(1), *found);
+            remailers.statistics.insert(words.at(1), *found);
+            remailers.listedFigures.insert(
+                words.at(1), words.at(words.size() - 2).rightJustified(LatencyColumnWidth) + u' ' +
+                                 words.last().rightJustified(UpTimeColumnWidth));
         }
     }
-    return figures;
 }
 
 bool sameRemailer(const MixKey* a, const MixKey* b) {
@@ -57,6 +58,17 @@ QList<const MixKey*> MixmasterRemailers::reliable(double minReliability,
         }
     }
     return keys;
+}
+
+QStringList MixmasterRemailers::selectorEntries() const {
+    QStringList entries;
+    for (const MixKey& key : ring.keys) {
+        if (key.rsa.bits() == MixKeyBits) {
+            entries << key.address.leftJustified(AddressColumnWidth) +
+                           listedFigures.value(key.address);
+        }
+    }
+    return entries;
 }
 
 MixmasterRemailers LoadMixmasterRemailers(const QString& programDirectory, QDate today) {
@@ -86,7 +98,7 @@ MixmasterRemailers LoadMixmasterRemailers(const QString& programDirectory, QDate
         }
     }
     if (table) {
-        remailers.statistics = readStatistics(*table);
+        readStatistics(*table, remailers);
     }
     return remailers;
 }

@@ -21,11 +21,15 @@ inline constexpr const char* MixStatisticsFile = "mlist.txt";
 struct MixmasterRemailers {
     MixKeyRing ring;                        // the keys in use today
     QHash<QString, HopFigures> statistics;  // by remailer address
+    QHash<QString, QString> listedFigures;  // by address: "latency uptime" as mlist.txt gives them
     QString error;                          // why there are none; "" when the files were read
 
     // The keys a random hop may be: listed with an up time of at least minReliability and a
     // latency of at most maxLatencyHours, and of the key size packets are made for.
     QList<const MixKey*> reliable(double minReliability, double maxLatencyHours) const;
+    // The selector's entries: each usable key's address in the address column, then its
+    // latency and up time where mlist.txt lists them.
+    QStringList selectorEntries() const;
 };
 
 // Reads the three files. A key not valid on that day (before its first date or after its

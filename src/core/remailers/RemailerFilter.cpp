@@ -1,5 +1,7 @@
 #include "core/remailers/RemailerFilter.h"
 
+#include "core/remailers/MixmasterRemailers.h"
+
 #include "core/remailers/AddressOccurrences.h"
 #include "core/remailers/RemailerTypeOptions.h"
 #include "core/state/AppState.h"
@@ -182,6 +184,17 @@ AddressCapabilities collectCapabilities(const AppState& state, const AddressOccu
 void FilterRemailerList(MessageModel& message, const AppState& state) {
     message.clearSelector();
     message.addSelectorItem(QStringLiteral("none"));
+    if (message.isChecked(QStringLiteral("RemailersMix"))) {
+        // Type II remailers come from their own key ring; Type I options do not apply.
+        message.addSelectorItem(QStringLiteral("chain"));
+        if (state.MixRemailers) {
+            for (const QString& entry : state.MixRemailers->selectorEntries()) {
+                message.addSelectorItem(entry);
+            }
+        }
+        message.selectSelectorItem(0);
+        return;
+    }
     if (message.isChecked(QStringLiteral("RemailersCP")) &&
         !message.isChecked(QStringLiteral("RemailersPost"))) {
         message.addSelectorItem(QStringLiteral("chain"));

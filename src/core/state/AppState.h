@@ -5,11 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace nimbrel {
 
 // The program's shared state: every value that more than one part of the program reads or
 // writes, under the names the rest of the code uses. The application owns one instance and
 // hands it by reference to each part; tests make their own.
+struct MixmasterRemailers;
+
 struct AppState {
     // --- Settings file -------------------------------------------------------------------
     QString SettingsFileName = QStringLiteral("NIMBREL.INI");  // bare name, resolved by paths
@@ -46,8 +50,10 @@ struct AppState {
     QString UrlEnd;           // "Web Info"/"URLEnd"
 
     // --- Values derived from menu options ------------------------------------------------
-    int ObscurityOn = 0;     // 1 while "Obscurity" is checked
-    int RemailerType = 1;    // 1 Cypherpunk, 2 Anon-Send, 3 X-Anon
+    int ObscurityOn = 0;   // 1 while "Obscurity" is checked
+    int RemailerType = 1;  // 1 Cypherpunk, 2 Anon-Send, 3 X-Anon, 4 Mixmaster (Type II)
+    // The Type II remailers, read from the program directory when that type is chosen.
+    std::shared_ptr<const MixmasterRemailers> MixRemailers;
     int NewsPostType = 0;    // 0 None, 2 Anon-Send, 3 X-Anon, 4 Gateway
     int PgpWindowStyle = 1;  // 1 normal, 2 minimised
     QString PifName = QStringLiteral("nmpgp.pif");
@@ -92,6 +98,7 @@ struct AppState {
 inline constexpr int CypherpunkType = 1;
 inline constexpr int AnonSendType = 2;
 inline constexpr int XAnonType = 3;
+inline constexpr int MixmasterType = 4;
 
 inline constexpr int NewsNone = 0;
 inline constexpr int NewsAnonSend = 2;

@@ -90,7 +90,7 @@ QList<MenuItemDesign> buildDesign() {
 
         menu("RemailerMenu", "&Remailers"),
         check("RemailerMenu", "RemailersCP", "Cypherpunk", true),
-        hidden(item("RemailerMenu", "RemailersMix", "Mixmaster"), false),
+        check("RemailerMenu", "RemailersMix", "Mixmaster"),
         check("RemailerMenu", "RemailersAnonSend", "Anon-Send"),
         check("RemailerMenu", "RemailersXAnon", "X-Anon"),
         separator("RemailerMenu", "RemailersNull"),

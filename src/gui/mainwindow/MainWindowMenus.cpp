@@ -220,6 +220,7 @@ void MainWindow::registerCommands() {
     setCommand("RemailersCP", [&c] { c.ChooseRemailerType(CypherpunkType); });
     setCommand("RemailersAnonSend", [&c] { c.ChooseRemailerType(AnonSendType); });
     setCommand("RemailersXAnon", [&c] { c.ChooseRemailerType(XAnonType); });
+    setCommand("RemailersMix", [&c] { c.ChooseRemailerType(MixmasterType); });
     for (const char* item :
          {"RemailersPGP", "RemailersHash", "RemailersLatent", "RemailersCut", "RemailersPost"}) {
         setCommand(item, [&c, item] { c.ToggleRemailerOption(QLatin1String(item)); });

@@ -46,7 +46,13 @@ bool MainWindow::buildRemailerChain() {
 }
 
 void MainWindow::sendMail() {
-    if (readyToHandOn() && routeConfirmed(QStringLiteral("Send"))) {
+    if (!readyToHandOn() || !routeConfirmed(QStringLiteral("Send"))) {
+        return;
+    }
+    // A Type II build goes as all its packets, each in a mail of its own.
+    if (m_chainBuilder->mixmaster().showsLastBuild()) {
+        m_chainBuilder->mixmaster().sendAll(parts().smtp);
+    } else {
         parts().smtp.SendMail();
     }
 }
@@ -102,6 +108,12 @@ ChainPreview MainWindow::previewOf(const BuiltRoute& route) const {
 // The route is read from the message as it is now, with the layers the last build encrypted:
 // what the preview shows is what would go out.
 void MainWindow::previewChain() {
+    // A Type II build: each hop sees a packet of one size and the next hop, nothing else.
+    if (m_chainBuilder->mixmaster().showsLastBuild()) {
+        m_prompts.messageBox(m_chainBuilder->mixmaster().previewLines().join(u'\n'), programTitle(),
+                             PromptIcon::Information, PromptButtons::Ok);
+        return;
+    }
     const BuiltRoute& route = m_chainBuilder->lastRoute();
     if (route.isEmpty()) {
         m_prompts.messageBox(

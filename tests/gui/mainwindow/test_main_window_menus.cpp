@@ -78,7 +78,7 @@ const Entry expectedTree[] = {
     {"PGPMenu", "PGPOptions", "&Options...", "", ""},
     {"", "RemailerMenu", "&Remailers", "", ""},
     {"RemailerMenu", "RemailersCP", "Cypherpunk", "", "cx"},
-    {"RemailerMenu", "RemailersMix", "Mixmaster", "", "dh"},
+    {"RemailerMenu", "RemailersMix", "Mixmaster", "", "c"},
     {"RemailerMenu", "RemailersAnonSend", "Anon-Send", "", "c"},
     {"RemailerMenu", "RemailersXAnon", "X-Anon", "", "c"},
     {"RemailerMenu", "RemailersNull", "-", "", ""},
