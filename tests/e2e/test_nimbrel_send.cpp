@@ -305,6 +305,8 @@ void TestNimbrelSend::sendsOverSmtp() {
     const QByteArray& data = received.first().data;
     QVERIFY2(data.contains("\r\nTo: remailer@alpha.example.net\r\n"), data.constData());
     QVERIFY(data.contains("\r\nSubject: Plans\r\n"));
+    // The mail to a remailer does not say which program wrote it.
+    QVERIFY2(!data.contains("X-Mailer"), data.constData());
     // Without a Cc: line the header block ends with one more empty line, and the end of the
     // data comes on a line of its own after the body's last line, as the SMTP client writes.
     const QByteArray body = data.mid(data.indexOf("\r\n\r\n") + 4);

@@ -5,7 +5,9 @@
 #include "core/state/AppState.h"
 #include "core/state/MessageModel.h"
 #include "core/text/ControlCharacters.h"
+#include "core/text/TextHelpers.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace nimbrel {
@@ -107,6 +109,10 @@ std::variant<OutgoingMail, MailProblem> PrepareOutgoingMail(const AppState& stat
                            QStringLiteral("Address error")};
     }
 
+    mail.header.toRemailer =
+        std::any_of(state.List1.cbegin(), state.List1.cend(), [&mail](const QString& entry) {
+            return mail.recipients.contains(FirstWord(entry), Qt::CaseInsensitive);
+        });
     mail.body = CrlfText(message.bodyText());
     return mail;
 }

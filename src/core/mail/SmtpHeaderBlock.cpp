@@ -106,7 +106,10 @@ QString SmtpDateText(const QDateTime& when) {
 }
 
 QString SmtpHeaderBlock(const HeaderBlockFields& fields, const QDateTime& now) {
-    QString block = QLatin1String("X-Mailer: ") + MailerName() + CRLF;
+    QString block;
+    if (!fields.toRemailer) {
+        block += QLatin1String("X-Mailer: ") + MailerName() + CRLF;
+    }
     block += QLatin1String("Date: ") + SmtpDateText(now) + CRLF;
     block += QLatin1String("Reply-To: <") + fields.emailAddress + QLatin1Char('>') + CRLF;
     block += QLatin1String("From: ") + displayName(fields.realName) + QLatin1String(" <") +

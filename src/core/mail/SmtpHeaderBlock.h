@@ -31,10 +31,14 @@ struct HeaderBlockFields {
     AddressRow to;
     AddressRow cc;
     BodyEncoding encoding = BodyEncoding::Plain;
+    // A message to a remailer names no program: the remailer and everyone who watches the mail
+    // to it could tell which program the sender uses, which narrows down who sent it.
+    bool toRemailer = false;
 };
 
 // The header block written at the start of the message data, ending with the empty line that
-// separates it from the body (two empty lines when there is no Cc line). Text that is not
+// separates it from the body (two empty lines when there is no Cc line); it starts with the
+// X-Mailer line unless the message goes to a remailer. Text that is not
 // ASCII goes as encoded words, and long address lines are folded.
 QString SmtpHeaderBlock(const HeaderBlockFields& fields, const QDateTime& now);
 

@@ -75,6 +75,8 @@ class TestSmtpClient : public QObject {
     void headerBlockOnTheWire();
     void recipientRows_data();
     void recipientRows();
+    void mailToARemailerNamesNoProgram_data();
+    void mailToARemailerNamesNoProgram();
     void ehloNamesTheLocalAddress_data();
     void ehloNamesTheLocalAddress();
     void bodyGoesInPieces_data();
@@ -499,6 +501,38 @@ void TestSmtpClient::recipientRows() {
         QVERIFY(!data.contains("\r\nBcc:"));
     }
     QCOMPARE(d.message.statusText(), SentText);
+}
+
+void TestSmtpClient::mailToARemailerNamesNoProgram_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("cc");
+    QTest::addColumn<bool>("mailerLine");
+    QTest::newRow("to a listed remailer") << u"remailer@alpha.example.net"_s << QString() << false;
+    QTest::newRow("letter case aside") << u"Remailer@Alpha.Example.NET"_s << QString() << false;
+    QTest::newRow("a remailer among the copies")
+        << u"you@example.net"_s << u"mix@bravo.example.org"_s << false;
+    QTest::newRow("to a person") << u"you@example.net"_s << QString() << true;
+    QTest::newRow("a remailer's address inside another")
+        << u"remailer@alpha.example.net.other"_s << QString() << true;
+}
+
+// Every remailer, and whoever watches the mail to it, would learn which program the sender
+// uses; other mail keeps its X-Mailer line.
+void TestSmtpClient::mailToARemailerNamesNoProgram() {
+    QFETCH(QString, to);
+    QFETCH(QString, cc);
+    QFETCH(bool, mailerLine);
+    SmtpTestDialogue d;
+    d.state.List1 = {u"remailer@alpha.example.net  alpha  0:12:41 99.98%"_s,
+                     u"mix@bravo.example.org  bravo  1:05:10 99.12%"_s};
+    d.message.setHeaderText(1, to);
+    d.message.setHeaderText(3, cc);
+    d.send();
+    QCOMPARE(d.server.messages.size(), 1);
+    const QByteArray& data = d.server.messages.first();
+    QCOMPARE(data.contains("X-Mailer:"), mailerLine);
+    QVERIFY2(data.startsWith(mailerLine ? "X-Mailer: <Nimbrel v.2.5b>\r\nDate: " : "Date: "),
+             data.constData());
 }
 
 void TestSmtpClient::ehloNamesTheLocalAddress_data() {
