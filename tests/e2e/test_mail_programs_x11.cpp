@@ -237,7 +237,8 @@ class TestMailProgramsX11 : public QObject {
                       const QProcessEnvironment& environment);
     // Waits for a window whose title contains part; its id, or 0 after the limit.
     WindowId waitForWindowContaining(const QString& part, int milliseconds);
-    void typeMessage(const MailerRecord& record, const QString& cc, const QString& body);
+    void typeMessage(const MailerRecord& record, const QString& to, const QString& cc,
+                     const QString& body);
     // Pastes text into the field of the main window that has the focus, from the clipboard of
     // a helper program: XTest typing mangles non-ASCII letters now and then.
     void pasteIntoNimbrel(const QString& text);
@@ -293,6 +294,8 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     QVERIFY2(record != m_records.cend(),
              qPrintable(u"EMAIL.TXT has no record for "_s + recordName));
     const QString cc = mailer.throughDesktop ? CcRecipient : QString();
+    // Thunderbird's own argument carries a display name with a comma and quotes as it is.
+    const QString to = mailer.longBody ? u"\"Doe, Alice\" <alice@peer.example>"_s : Recipient;
     const QStringList bodyLines =
         mailer.throughDesktop
             ? BodyLines + (mailer.longBody ? longBodyLines() : QStringList()) + Armour
@@ -339,7 +342,7 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    typeMessage(*record, cc, bodyLines.join(u'\n'));
+    typeMessage(*record, to, cc, bodyLines.join(u'\n'));
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -363,7 +366,7 @@ void TestMailProgramsX11::messageLandsInTheMailProgram() {
         },
         40000);
     QVERIFY2(saved, QJsonDocument(draft).toJson().constData());
-    QCOMPARE(draft.value(u"to"_s).toString(), Recipient);
+    QCOMPARE(draft.value(u"to"_s).toString(), to);
     QCOMPARE(draft.value(u"subject"_s).toString(), Subject);
     QCOMPARE(draft.value(u"cc"_s).toString(), cc);
     if (mailer.throughDesktop) {
@@ -513,15 +516,15 @@ WindowId TestMailProgramsX11::waitForWindowContaining(const QString& part, int m
 // The main window's header rows follow the record; To: has the focus when the window opens,
 // and four Tabs lead from the last row past the remailer selector and the two buttons to the
 // body.
-void TestMailProgramsX11::typeMessage(const MailerRecord& record, const QString& cc,
-                                      const QString& body) {
+void TestMailProgramsX11::typeMessage(const MailerRecord& record, const QString& to,
+                                      const QString& cc, const QString& body) {
     for (const QString& header : record.headers) {
         if (header.isEmpty()) {
             continue;
         }
         const QString name = header.toLower();
         if (name.startsWith(u"to"_s)) {
-            m_keys->type(Recipient);
+            m_keys->type(to);
         } else if (name.startsWith(u"sub"_s)) {
             pasteIntoNimbrel(Subject);
         } else if (name.startsWith(u"cc"_s) && !cc.isEmpty()) {

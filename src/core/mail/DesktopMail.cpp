@@ -54,15 +54,12 @@ QString mailtoUri(const DesktopMailFields& fields) {
 
 QString thunderbirdComposeArgument(const DesktopMailFields& fields, const QString& bodyFile) {
     QStringList parts;
-    const std::pair<const char*, const QString*> recipients[] = {
-        {"to", &fields.to}, {"cc", &fields.cc}, {"bcc", &fields.bcc}};
-    for (const auto& [name, value] : recipients) {
+    const std::pair<const char*, const QString*> headers[] = {
+        {"to", &fields.to}, {"cc", &fields.cc}, {"bcc", &fields.bcc}, {"subject", &fields.subject}};
+    for (const auto& [name, value] : headers) {
         if (!value->isEmpty()) {
-            parts.append(QLatin1String(name) + QStringLiteral("='") + *value + QLatin1Char('\''));
+            parts.append(QLatin1String(name) + QLatin1Char('=') + encoded(*value));
         }
-    }
-    if (!fields.subject.isEmpty()) {
-        parts.append(QStringLiteral("subject=") + encoded(fields.subject));
     }
     parts.append(QStringLiteral("message='") + bodyFile + QLatin1Char('\''));
     return parts.join(QLatin1Char(','));

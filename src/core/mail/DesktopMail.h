@@ -38,8 +38,9 @@ QString mailtoUri(const DesktopMailFields& fields);
 // included). A longer URI cannot reach the composer on its command line.
 inline constexpr qsizetype LongestArgumentBytes = 131072 - 1;
 
-// Thunderbird's own compose argument, which can take the body from a file: to, cc and bcc in
-// single quotes, the subject percent-encoded, message the file.
+// Thunderbird's own compose argument, which can take the body from a file: to, cc, bcc and
+// subject percent-encoded (Thunderbird decodes them), so that no quote or comma in a name can end
+// a field and start another, such as an attachment; message the file.
 QString thunderbirdComposeArgument(const DesktopMailFields& fields, const QString& bodyFile);
 
 // True for Thunderbird (and its old Debian name), the composer that takes a body from a file.

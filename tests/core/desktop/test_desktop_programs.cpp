@@ -236,7 +236,7 @@ void TestDesktopPrograms::longBodyGoesToThunderbirdInAFile() {
     const QStringList given = arguments(started.first());
     QCOMPARE(given.size(), 2);
     QCOMPARE(given.first(), u"-compose"_s);
-    QVERIFY2(given.at(1).startsWith(u"to='alice@example.org',cc='carol@example.org',"_s
+    QVERIFY2(given.at(1).startsWith(u"to=alice%40example.org,cc=carol%40example.org,"_s
                                     u"subject=Long%2C%20%22big%22%20one,message='"_s),
              qPrintable(given.at(1)));
     const QJsonObject files = started.first().value(u"files"_s).toObject();

@@ -124,6 +124,18 @@ void TestDesktopMail::uriEncodesWhatWouldEndAField() {
         QVERIFY2(!query.contains(c), qPrintable(QString(c)));
     }
     QCOMPARE(mailtoUri({}), u"mailto:"_s);
+
+    // Thunderbird's own argument: a quote in a name cannot close the field and add another.
+    const QString compose = thunderbirdComposeArgument(
+        {u"x@example.org',attachment='/etc/passwd"_s, Usual.cc, {}, Usual.subject, {}},
+        u"/tmp/body.txt"_s);
+    QCOMPARE(compose.split(u','),
+             (QStringList{
+                 u"to=x%40example.org%27%2Cattachment%3D%27%2Fetc%2Fpasswd"_s,
+                 u"cc=carol%40example.org"_s,
+                 u"subject="_s + QString::fromLatin1(QUrl::toPercentEncoding(Usual.subject)),
+                 u"message='/tmp/body.txt'"_s,
+             }));
 }
 
 void TestDesktopMail::handOverGivesTheUriToXdgEmail() {
@@ -199,7 +211,7 @@ void TestDesktopMail::longBodyGoesThroughAFileOrIsRefused() {
         QCOMPARE(launch.arguments.first(), u"-compose"_s);
         const QString compose = launch.arguments.at(1);
         QVERIFY(
-            compose.startsWith(u"to='a@example.org',subject=Bob%27s%20%22big%22%20one%2C%202,"_s
+            compose.startsWith(u"to=a%40example.org,subject=Bob%27s%20%22big%22%20one%2C%202,"_s
                                u"message='"_s));
         bodyFile = compose.section(u"message='"_s, 1).chopped(1);
         QFile file(bodyFile);
