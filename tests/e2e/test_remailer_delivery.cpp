@@ -187,6 +187,7 @@ void TestRemailerDelivery::carriedToTheRecipient() {
     const QByteArray wrapped = wrap(arguments, body);
     QVERIFY(!wrapped.isEmpty());
     const qsizetype before = m_network.delivered().size();
+    const qsizetype handedOn = m_network.submitted().size();
     QString carried = m_network.carry(wrapped + afterwards, false);
     QVERIFY2(carried.isEmpty(), qPrintable(carried));
 
@@ -222,6 +223,23 @@ void TestRemailerDelivery::carriedToTheRecipient() {
         QCOMPARE(arrived.header("Newsgroups"), QByteArray("alt.test"));
     }
     QCOMPARE(arrived.body(), delivered);
+
+    // No hop can tell which program wrote the message: no armour header line, and the layers
+    // the remailers opened have an empty literal file name.
+    const QList<MixmasterNetwork::Delivery> hops = m_network.submitted().mid(handedOn);
+    for (const MixmasterNetwork::Delivery& hop : hops) {
+        QVERIFY2(!hop.bytes.contains("Version:") && !hop.bytes.contains("Comment:") &&
+                     !hop.bytes.contains("Nimbrel"),
+                 hop.bytes.constData());
+        if (!hop.bytes.contains("-----BEGIN PGP MESSAGE-----")) {
+            continue;
+        }
+        const QString layer = m_home.filePath(u"layer.asc"_s);
+        QVERIFY(writeFileBytes(layer, hop.body()));
+        QByteArray packets;
+        m_network.keys().gpg({u"--list-packets"_s, layer}, &packets);
+        QVERIFY2(packets.contains("name=\"\""), packets.constData());
+    }
 }
 
 QTEST_MAIN(TestRemailerDelivery)

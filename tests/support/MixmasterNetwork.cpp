@@ -289,7 +289,8 @@ QString MixmasterNetwork::submit(const QString& address, const QByteArray& messa
     if (!remailer) {
         return address + u" is not a remailer of the network"_s;
     }
-    return runPeer(*remailer, {u"-R"_s}, withLfLineEnds(message));
+    m_submitted.append({remailer->name, withLfLineEnds(message)});
+    return runPeer(*remailer, {u"-R"_s}, m_submitted.last().bytes);
 }
 
 QString MixmasterNetwork::releaseHeld() const {

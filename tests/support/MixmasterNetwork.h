@@ -96,6 +96,10 @@ class MixmasterNetwork {
     QString releaseHeld() const;
 
     const QList<Delivery>& delivered() const { return m_delivered; }
+    // Every message handed to a remailer, in order, Delivery::remailer naming the remailer.
+    const QList<Delivery>& submitted() const { return m_submitted; }
+    // The GnuPG home that holds every remailer's secret keys, to look into what they read.
+    const GnupgHome& keys() const { return *m_keyMaker; }
     QList<Held> held() const;
     // Every remailer's error log, each under its name: why a message was dropped.
     QString errorLogs() const;
@@ -111,6 +115,7 @@ class MixmasterNetwork {
     std::unique_ptr<GnupgHome> m_keyMaker;
     std::vector<Remailer> m_remailers;
     QList<Delivery> m_delivered;
+    QList<Delivery> m_submitted;
 };
 
 // Starts the network in a test function: a missing peer skips the test with the reason, or

@@ -99,6 +99,8 @@ class TestPgpLaunchers : public QObject {
 
     void encryptThenDecrypt_data();
     void encryptThenDecrypt();
+    void remailerLayerNamesNoProgram_data();
+    void remailerLayerNamesNoProgram();
     void eyesOnlyIsShownNotSaved();
     void conventionalEncryption();
     void clearSignature();
@@ -168,6 +170,37 @@ void TestPgpLaunchers::initTestCase() {
 void TestPgpLaunchers::init() {
     m_work = std::make_unique<QTemporaryDir>();
     QVERIFY(m_work->isValid());
+}
+
+void TestPgpLaunchers::remailerLayerNamesNoProgram_data() {
+    QTest::addColumn<QString>("userId");
+    QTest::newRow("an address") << QStringLiteral("<alice@example.org>");
+    QTest::newRow("a name looked up in the ring") << QStringLiteral("BOB BROWN");
+}
+
+// With the remailer-layer variable set the armour has no header line and the literal packet no
+// file name; -eatw does the rest as always (text mode, the input wiped).
+void TestPgpLaunchers::remailerLayerNamesNoProgram() {
+    QFETCH(QString, userId);
+    const QString input = work(QStringLiteral("nimbrel.out"));
+    QVERIFY(writeAll(input, sampleBody()));
+    QProcessEnvironment environment = pgpEnvironment();
+    environment.insert(QStringLiteral("NIMBREL_PGP_REMAILER_LAYER"), QStringLiteral("1"));
+    const PgpRun encrypted =
+        pgp({QStringLiteral("-eatw"), input, userId}, QStringLiteral("nmpgpx.pif"), environment);
+    QVERIFY2(encrypted.exitCode == 0, encrypted.err.constData());
+    QVERIFY(!QFile::exists(input));
+    const QString output = work(QStringLiteral("nimbrel.asc"));
+    const QByteArray armour = readAll(output);
+    QVERIFY2(armour.startsWith("-----BEGIN PGP MESSAGE-----\n\n") && !armour.contains(": "),
+             armour.constData());
+    QByteArray packets;
+    m_home->gpg({QStringLiteral("--list-packets"), output}, &packets);
+    QVERIFY2(packets.contains("mode t") && packets.contains("name=\"\""), packets.constData());
+
+    const PgpRun decrypted = pgp({output});
+    QVERIFY2(decrypted.exitCode == 0, decrypted.err.constData());
+    QCOMPARE(readAll(work(QStringLiteral("nimbrel"))), sampleBodyAsText());
 }
 
 void TestPgpLaunchers::cleanupTestCase() {

@@ -17,7 +17,10 @@ std::string armourVersionLine() {
     return "Version: Nimbrel-PGP 2.5b (GnuPG)";
 }
 
-std::string withVersionHeader(const std::string& armoured) {
+namespace {
+
+// Every block's header lines replaced by these (each ending with a line break).
+std::string withArmourHeaders(const std::string& armoured, const std::string& headers) {
     const std::vector<std::string_view> lines = splitLines(armoured);
     std::string result;
     result.reserve(armoured.size() + 64);
@@ -39,10 +42,20 @@ std::string withVersionHeader(const std::string& armoured) {
         if (next < lines.size() && trimmed(lines[next]).empty()) {
             ++next;
         }
-        result += armourVersionLine() + "\n\n";
+        result += headers + "\n";
         i = next - 1;
     }
     return result;
+}
+
+}  // namespace
+
+std::string withVersionHeader(const std::string& armoured) {
+    return withArmourHeaders(armoured, armourVersionLine() + "\n");
+}
+
+std::string withoutArmourHeaders(const std::string& armoured) {
+    return withArmourHeaders(armoured, std::string());
 }
 
 }  // namespace nimbrel

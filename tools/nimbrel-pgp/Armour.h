@@ -16,4 +16,8 @@ std::string armourVersionLine();
 // its signature block gets the version line.
 std::string withVersionHeader(const std::string& armoured);
 
+// The same blocks with no header lines at all (the BEGIN line, then the empty line): a layer for
+// a remailer says nothing of the program that wrote it.
+std::string withoutArmourHeaders(const std::string& armoured);
+
 }  // namespace nimbrel

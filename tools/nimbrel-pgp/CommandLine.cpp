@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 #include "tools/nimbrel-pgp/PgpFailure.h"
 
@@ -145,6 +147,8 @@ PgpCommand parseCommandLine(const std::vector<std::string>& arguments) {
     if (keyCommand && encryptOrSign) {
         usageFailure("A key command cannot be combined with -e, -c or -s.");
     }
+    const char* layer = std::getenv(RemailerLayerVariable);
+    command.remailerLayer = layer != nullptr && std::string_view(layer) == "1";
     if (help) {
         command.operation = PgpOperation::Help;
     } else if (!keyCommand) {

@@ -35,10 +35,17 @@ struct PgpCommand {
     bool clearSign = false;     // +clearsig=on
     bool batchMode = false;     // +batchmode=on
     bool force = false;         // +force=on: replace an existing output file without asking
-    std::string outputFile;     // -o
-    std::string signingId;      // -u
+    // The output is a layer that a remailer opens (RemailerLayerVariable is set): it names no
+    // program, in no armour header line and no literal file name.
+    bool remailerLayer = false;
+    std::string outputFile;  // -o
+    std::string signingId;   // -u
     std::vector<std::string> operands;
 };
+
+// Set to 1 in the environment of a run that writes a layer for a remailer. PGP 2.x's command
+// lines have no word for it, and the launchers pass their environment on.
+inline constexpr char RemailerLayerVariable[] = "NIMBREL_PGP_REMAILER_LAYER";
 
 // Throws PgpFailure (usage error) for an unknown letter or switch, a missing argument of -o
 // or -u, or a key command mixed with encryption or signing.

@@ -26,8 +26,9 @@ std::vector<std::string> operationArguments(const PgpCommand& command) {
         // A clear signature is always made over canonical text.
         return {"--armor", "--clearsign"};
     }
-    const std::string literalName =
-        command.eyesOnly ? std::string(EyesOnlyFileName) : fileNameOf(command.operands.front());
+    const std::string literalName = command.eyesOnly        ? std::string(EyesOnlyFileName)
+                                    : command.remailerLayer ? std::string()
+                                                            : fileNameOf(command.operands.front());
     std::vector<std::string> arguments{"--set-filename", literalName};
     if (command.armour) {
         arguments.push_back("--armor");
@@ -68,7 +69,7 @@ std::string failureWhat(const PgpCommand& command) {
 
 void saveEncryptionOutput(const PgpCommand& command, const Terminal& terminal, std::string output) {
     if (armoured(command)) {
-        output = withVersionHeader(output);
+        output = command.remailerLayer ? withoutArmourHeaders(output) : withVersionHeader(output);
     }
     const std::string& input = command.operands.front();
     const std::string extension = armoured(command) ? ".asc" : ".pgp";

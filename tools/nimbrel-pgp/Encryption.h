@@ -25,8 +25,8 @@ std::vector<std::string> gpgArguments(const PgpCommand& command,
 std::string failureWhat(const PgpCommand& command);
 
 // Writes gpg's output where PGP 2.x put it (the input's name with ".asc" or ".pgp", or -o),
-// with the version line in its armour, says so, and wipes the input for the w option. Throws
-// PgpFailure.
+// with the version line in its armour (none for a remailer's layer), says so, and wipes the input
+// for the w option. Throws PgpFailure.
 void saveEncryptionOutput(const PgpCommand& command, const Terminal& terminal, std::string output);
 
 // Plain encryption to keys in a single gpg run that finds the keys itself (see

@@ -32,7 +32,8 @@ QString usageText() {
         "  -ka file              add keys\n"
         "  -kr ID                remove a key  -kxa ID file   extract a key in armour\n"
         "Switches: +clearsig=on +batchmode +force.  Environment: NIMBREL_PGP_BATCH=1 never\n"
-        "asks; NIMBREL_PGP_PASSPHRASE_FILE names a file whose first line is the pass phrase.");
+        "asks; NIMBREL_PGP_PASSPHRASE_FILE names a file whose first line is the pass phrase;\n"
+        "NIMBREL_PGP_REMAILER_LAYER=1 writes no armour header line and no literal file name.");
 }
 
 int run(const PgpCommand& command) {

@@ -20,6 +20,12 @@ class MessageEncryptor {
   public:
     virtual ~MessageEncryptor() = default;
     virtual bool EncryptMessage(const QString& userIds, const QString& options) = 0;
+    // The same for a layer that a remailer opens: the layer names no program that every hop and
+    // every observer between hops could tell the sender by (no armour header line, no literal
+    // file name).
+    virtual bool EncryptRemailerLayer(const QString& address, const QString& options) {
+        return EncryptMessage(address, options);
+    }
 };
 
 }  // namespace nimbrel

@@ -106,7 +106,13 @@ std::optional<QString> PgpDriver::chooseFile(const QString& title, const QString
 
 bool PgpDriver::EncryptMessage(const QString& userIds, const QString& options) {
     bool encrypted = false;
-    exclusively([&] { encrypted = encryptMessageRun(userIds, options); });
+    exclusively([&] { encrypted = encryptMessageRun(userIds, options, false); });
+    return encrypted;
+}
+
+bool PgpDriver::EncryptRemailerLayer(const QString& address, const QString& options) {
+    bool encrypted = false;
+    exclusively([&] { encrypted = encryptMessageRun(address, options, true); });
     return encrypted;
 }
 

@@ -51,6 +51,7 @@ class PgpDriver : public QObject, public MessageEncryptor {
     // Encrypts the whole body to userIds with PGP's option letters; the body becomes the
     // armoured text.
     bool EncryptMessage(const QString& userIds, const QString& options) override;
+    bool EncryptRemailerLayer(const QString& address, const QString& options) override;
     // Encrypts a file; PGP writes the result next to it and the body is not touched.
     void EncryptFile(const QString& userIds, const QString& options, const QString& file);
 
@@ -72,7 +73,8 @@ class PgpDriver : public QObject, public MessageEncryptor {
     // one; nullopt when cancelled.
     std::optional<QString> chooseFile(const QString& title, const QString& filter, bool forSaving);
 
-    bool encryptMessageRun(const QString& userIds, const QString& options);
+    bool encryptMessageRun(const QString& userIds, const QString& options,
+                           bool remailerLayer = false);
     void encryptFileRun(const QString& userIds, const QString& options, const QString& file);
     void clearSignMessage();
     void clearSignFile(const QString& file);

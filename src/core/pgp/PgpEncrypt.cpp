@@ -12,8 +12,28 @@ namespace nimbrel {
 namespace {
 
 const QString ArmourEndLine = QStringLiteral("-----END PGP MESSAGE-----");
-// With Obscurity the armour header, the "Version:" line and the empty line are dropped.
-constexpr int ObscuredHeaderLines = 3;
+// The front end's environment variable for a layer that a remailer opens.
+constexpr char RemailerLayerVariable[] = "NIMBREL_PGP_REMAILER_LAYER";
+
+// Sets an environment variable for the children started during its lifetime.
+class ScopedEnvironmentVariable {
+  public:
+    ScopedEnvironmentVariable(const char* name, bool set) : m_name(set ? name : nullptr) {
+        if (m_name) {
+            qputenv(m_name, "1");
+        }
+    }
+    ~ScopedEnvironmentVariable() {
+        if (m_name) {
+            qunsetenv(m_name);
+        }
+    }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+  private:
+    const char* m_name;
+};
 
 QString encryptStageText(const AppState& state, int stage) {
     switch (stage) {
@@ -36,19 +56,25 @@ QString encryptStageText(const AppState& state, int stage) {
     }
 }
 
-// The armoured lines as the body receives them; obscured ones have their three header lines.
+// The armoured lines as the body receives them. With Obscurity the armour header, its header
+// lines ("Version:"; a remailer's layer has none) and the empty line after them are dropped.
 QStringList bodyLines(QStringList armoured, bool obscured) {
     if (!obscured) {
         return armoured;
     }
-    armoured.remove(0, ObscuredHeaderLines);
+    const qsizetype emptyLine = armoured.indexOf(QString());
+    if (emptyLine < 1) {
+        throw RuntimeFailure(QStringLiteral("Input past end of file"));
+    }
+    armoured.remove(0, emptyLine + 1);
     armoured.removeAll(ArmourEndLine);
     return armoured;
 }
 
 }  // namespace
 
-bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options) {
+bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options,
+                                  bool remailerLayer) {
     const PgpTempFiles files(m_state);
     int stage = 1;
     bool encrypted = false;
@@ -63,17 +89,16 @@ bool PgpDriver::encryptMessageRun(const QString& userIds, const QString& options
         removeLeftover(files.asc(), false);
         writePrivateTextFile(files.out(), {body, CRLF});  // as PgpInputText(body), uncopied
         stage = 3;
-        runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
-                   argumentWord(files.out()) + QLatin1Char(' ') + *keyWords,
-               m_state.PgpWindowStyle);
-        stage = 4;
-        const QStringList armoured = readTextLines(files.asc());
-        const bool obscured = m_state.ObscurityOn == 1;
-        if (obscured && armoured.size() < ObscuredHeaderLines) {
-            throw RuntimeFailure(QStringLiteral("Input past end of file"));
+        {
+            const ScopedEnvironmentVariable layer(RemailerLayerVariable, remailerLayer);
+            runPgp(pgpProgram(m_state) + QLatin1Char(' ') + options + QLatin1Char(' ') +
+                       argumentWord(files.out()) + QLatin1Char(' ') + *keyWords,
+                   m_state.PgpWindowStyle);
         }
+        stage = 4;
+        const QStringList lines = bodyLines(readTextLines(files.asc()), m_state.ObscurityOn == 1);
         stage = 5;
-        m_message.setBodyText(withLineBreaks(bodyLines(armoured, obscured)));
+        m_message.setBodyText(withLineBreaks(lines));
         encrypted = true;
         stage = 6;
         removeFile(files.asc());

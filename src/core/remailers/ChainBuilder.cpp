@@ -344,7 +344,7 @@ void ChainBuild::insertReplacementSubject() {
 bool ChainBuild::encryptLayer(const QString& address, const QString& hopName) {
     QString plaintext = m_message.bodyText();
     const QScopedValueRollback<bool> forRemailer(m_state.KeyForRemailerLayer, true);
-    if (m_encryptor.EncryptMessage(address, EncryptOptions)) {
+    if (m_encryptor.EncryptRemailerLayer(address, EncryptOptions)) {
         m_built.layers.append({m_message.bodyText(), std::move(plaintext)});
         return true;
     }
