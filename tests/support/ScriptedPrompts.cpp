@@ -22,6 +22,9 @@ PromptAnswer firstButton(PromptButtons buttons) {
 PromptAnswer ScriptedPrompts::messageBox(const QString& text, const QString& title, PromptIcon icon,
                                          PromptButtons buttons) {
     records.append({Kind::Message, text, title, icon, buttons, false, {}, {}});
+    if (whileMessageBoxOpen) {
+        whileMessageBoxOpen();
+    }
     return messageAnswers.isEmpty() ? firstButton(buttons) : messageAnswers.dequeue();
 }
 

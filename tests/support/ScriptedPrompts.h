@@ -5,6 +5,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace nimbrel {
 
 // Prompts for tests: records every request and answers from queues the test fills. When a queue
@@ -30,6 +32,9 @@ class ScriptedPrompts : public Prompts {
     QQueue<std::optional<QString>> fileAnswers;
     // Indexes of the buttons to press; when empty, a choice box answers with its default.
     QQueue<int> choiceAnswers;
+    // Runs while a message box is open, before it is answered: a real box runs the event loop
+    // for as long as the user takes.
+    std::function<void()> whileMessageBoxOpen;
 
     PromptAnswer messageBox(const QString& text, const QString& title, PromptIcon icon,
                             PromptButtons buttons) override;

@@ -638,6 +638,9 @@ void SmtpClient::onTextArrived(const QString& text, bool lineComplete) {
                           QStringLiteral("The mail server sent a reply line longer than %1 "
                                          "characters.")
                               .arg(SmtpReplyReader::LineLimit)};
+            // Nothing more it says can be taken, and while the box waits for the user the
+            // socket would go on reading whatever it sends: the connection ends now.
+            closeConnection();
             if (m_activeWait) {
                 m_activeWait->quit();
             }

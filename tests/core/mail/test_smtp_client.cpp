@@ -4,8 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace nimbrel;
@@ -71,6 +73,7 @@ class TestSmtpClient : public QObject {
     void nonAsciiGoesAsMime();
     void hostileReplies_data();
     void hostileReplies();
+    void endlessReplyLineIsCutOffAtOnce();
     void headerBlockOnTheWire_data();
     void headerBlockOnTheWire();
     void recipientRows_data();
@@ -348,6 +351,42 @@ void TestSmtpClient::hostileReplies() {
     QVERIFY(d.server.messages.isEmpty());
     QVERIFY(!d.client->isBusy());
     QVERIFY(!d.server.received.contains("MAIL FROM"));
+}
+
+// A server that sends one line without end is cut off the moment the line is too long, not
+// once the user has read the box: until then the client would go on reading and discarding.
+void TestSmtpClient::endlessReplyLineIsCutOffAtOnce() {
+    QTcpServer endless;
+    QVERIFY(endless.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> peer;
+    const QByteArray chunk(256 * 1024, 'x');
+    connect(&endless, &QTcpServer::newConnection, this, [&] {
+        peer = endless.nextPendingConnection();
+        peer->write("220 ");
+        peer->write(chunk);
+        connect(peer, &QTcpSocket::bytesWritten, peer, [&] {
+            if (peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() == 0) {
+                peer->write(chunk);
+            }
+        });
+    });
+    SmtpTestDialogue d;
+    d.state.SmtpPort = endless.serverPort();
+    bool closedWhileOpen = false;
+    d.prompts.whileMessageBoxOpen = [&] {
+        QDeadlineTimer limit(3000);
+        while (!limit.hasExpired() && peer && peer->state() == QAbstractSocket::ConnectedState) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        closedWhileOpen = peer && peer->state() != QAbstractSocket::ConnectedState;
+    };
+    d.send();
+
+    QCOMPARE(d.prompts.messageTexts(),
+             QStringList{u"The mail server sent a reply line longer than 65536 characters.  Mail "
+                         "not sent."_s});
+    QVERIFY(closedWhileOpen);
+    QVERIFY(!d.client->isBusy());
 }
 
 void TestSmtpClient::headerBlockOnTheWire_data() {
