@@ -45,6 +45,7 @@
 #include "platform/FailureReport.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SecretStore.h"
+#include "platform/x11/X11WindowGone.h"
 #include "platform/x11/X11WindowSystem.h"
 
 using namespace nimbrel;
@@ -194,11 +195,21 @@ int main(int argc, char** argv) {
     // Closing the window ends the program even while a command waits (for the mail server, for
     // PGP): every wait ends, the commands under them clean up and unwind, and no dialog they
     // would still open is shown.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] {
+    const auto endWithTheWindow = [] {
         endProgram();
         QCoreApplication::exit(0);
-    });
+    };
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, endWithTheWindow);
     mainWindow.show();
+    // A window destroyed from outside (a killed X client, a crashed compositor) is never
+    // closed; the program ends all the same. A window Qt made anew under the old one's place
+    // has another id.
+    const quintptr mainWindowId = mainWindow.winId();
+    X11WindowGone windowGone([&mainWindow, mainWindowId, endWithTheWindow](quintptr window) {
+        if (window == mainWindowId && mainWindow.winId() == mainWindowId) {
+            endWithTheWindow();
+        }
+    });
     if (arguments.contains(QStringLiteral("--quit-when-shown"))) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }

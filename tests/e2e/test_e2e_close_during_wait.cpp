@@ -43,6 +43,8 @@ class TestE2eCloseDuringWait : public QObject {
     void cleanup();
     void closingEndsTheProgram_data();
     void closingEndsTheProgram();
+    void destroyedWindowEndsTheProgram_data();
+    void destroyedWindowEndsTheProgram();
 
   private:
     void prepareHome(double serverDelay);
@@ -183,6 +185,45 @@ void TestE2eCloseDuringWait::closingEndsTheProgram() {
         QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid), "the PGP program was left running", 5000);
         QVERIFY2(!QFile::exists(plaintext), "the plaintext stayed in the PGP folder");
     } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(m_server->connectionEnded, "the connection stayed open", 5000);
+    }
+}
+
+// The window destroyed from outside (a killed X client or a crashed compositor does this, and
+// so does xdotool's windowclose): no close comes, and the program must end all the same.
+void TestE2eCloseDuringWait::destroyedWindowEndsTheProgram_data() {
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("idle") << false;
+    QTest::newRow("while waiting for a reply the server never sends") << true;
+}
+
+void TestE2eCloseDuringWait::destroyedWindowEndsTheProgram() {
+    QFETCH(bool, waiting);
+    prepareHome(0.1);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    m_server = std::make_unique<ScriptedSmtpServer>();
+    m_server->silent = true;
+    m_server->greeting.clear();
+    QVERIFY(m_server->listen());
+    startProgram();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    if (waiting) {
+        press({u"r"_s, u"at"_s, u"x"_s, u"period"_s, u"e"_s, u"ctrl+s"_s});
+        QTRY_VERIFY2_WITH_TIMEOUT(m_server->connections == 1,
+                                  "the program did not connect to the server", 20000);
+    }
+
+    const ToolRun closed = xdotool({u"windowclose"_s, m_window});
+    QVERIFY2(closed.exitCode == 0, closed.errors.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning,
+                              "the program kept running without its window", 5000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    if (waiting) {
         QTRY_VERIFY2_WITH_TIMEOUT(m_server->connectionEnded, "the connection stayed open", 5000);
     }
 }
