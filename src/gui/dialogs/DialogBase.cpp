@@ -2,11 +2,15 @@
 
 #include "gui/qt/SingleLineField.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace nimbrel {
 
@@ -39,6 +43,27 @@ void DialogBase::reject() {
     if (cancelEnabled()) {
         QDialog::reject();
     }
+}
+
+// Centred on the main window, as the message boxes are. Before the main window is first shown
+// (the first-run dialogs) it has no place yet, and the dialog goes to the middle of the screen
+// instead of around the window's unplaced corner. Either way the whole frame stays on screen.
+void DialogBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const QScreen* shownOn = owner != nullptr ? owner->screen() : screen();
+    const QRect area = shownOn->availableGeometry();
+    const QRect around = owner != nullptr && owner->isVisible() ? owner->frameGeometry() : area;
+    QRect frame = frameGeometry();
+    frame.moveCenter(around.center());
+    frame.moveLeft(
+        std::max(area.left(), std::min(frame.left(), area.x() + area.width() - frame.width())));
+    frame.moveTop(
+        std::max(area.top(), std::min(frame.top(), area.y() + area.height() - frame.height())));
+    move(frame.topLeft());
 }
 
 QLabel* DialogBase::label(const char* name, const QString& text, bool wrapped) {

@@ -25,6 +25,7 @@ class DialogBase : public QDialog {
     DialogBase(QWidget* parent, const QString& caption);
 
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
     // Children named as the program's controls are, so tests and help texts can find them.
     QLabel* label(const char* name, const QString& text, bool wrapped = false);

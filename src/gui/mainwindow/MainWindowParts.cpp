@@ -128,8 +128,18 @@ void MainWindow::previewChain() {
 }
 
 void MainWindow::registerEngineCommands() {
-    const auto pgpCommand = [this](const char* item, void (PgpDriver::*run)()) {
-        setCommand(item, [this, run] { (parts().pgp.*run)(); });
+    // The status line speaks of the action now running: what an earlier send or PGP run left
+    // there would read as this one's outcome. A send still in progress keeps its progress line.
+    const auto actionCommand = [this](const char* item, const std::function<void()>& run) {
+        setCommand(item, [this, run] {
+            if (!parts().smtp.isBusy()) {
+                setStatusText(QString());
+            }
+            run();
+        });
+    };
+    const auto pgpCommand = [this, actionCommand](const char* item, void (PgpDriver::*run)()) {
+        actionCommand(item, [this, run] { (parts().pgp.*run)(); });
     };
     pgpCommand("PGPEncrypt", &PgpDriver::encryptCommand);
     pgpCommand("PGPEnSign", &PgpDriver::encryptAndSignCommand);
@@ -140,26 +150,26 @@ void MainWindow::registerEngineCommands() {
     pgpCommand("PGPDeleteKey", &PgpDriver::deleteKey);
     pgpCommand("PGPInsertKey", &PgpDriver::insertKey);
 
-    setCommand("TransferEncrypt", [this] { m_commands.EncryptNymMessage(parts().encryptor); });
-    setCommand("ReamilerAppend", [this] {
+    actionCommand("TransferEncrypt", [this] { m_commands.EncryptNymMessage(parts().encryptor); });
+    actionCommand("ReamilerAppend", [this] {
         buildRemailerChain();
         m_commands.ChooseNewsRoute(NewsNone);
     });
-    setCommand("TransferAS", [this] {
+    actionCommand("TransferAS", [this] {
         // A stopped or half-encrypted build must not go out: it would reach the recipient or
         // the first hop without the protection the user asked for.
         if (buildRemailerChain()) {
             sendMail();
         }
     });
-    setCommand("TransferEu", [this] { transferToMailer(); });
+    actionCommand("TransferEu", [this] { transferToMailer(); });
     // As with sending: only a complete build is handed to the mail program.
-    setCommand("TransferAT", [this] {
+    actionCommand("TransferAT", [this] {
         if (buildRemailerChain()) {
             transferToMailer();
         }
     });
-    setCommand("TransferSend", [this] { sendMail(); });
+    actionCommand("TransferSend", [this] { sendMail(); });
     setCommand("FileSave", [this] { parts().menuSettings.SaveMenuSettings(); });
     setCommand("FileExit", [this] {
         // The connection and the log are closed before the window, whose closing ends the

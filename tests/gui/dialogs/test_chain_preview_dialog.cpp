@@ -289,14 +289,14 @@ void TestChainPreviewDialog::previewBeforeSendingAsksToGoOn() {
         shown = control<QPlainTextEdit>(dialog, "Text1")->toPlainText();
         press(dialog, goOn ? "Command1" : "Command2");
     });
-    const QString status = m_window->statusText();
     trigger(command.toLatin1().constData());
     QVERIFY(answer.answered());
     QCOMPARE(goOnCaption, u"Send"_s);
     QVERIFY2(shown.contains(u"Hop 2 of 2: m2@remail.example"_s), qPrintable(shown));
     // Only Send hands it to the SMTP client; Cancel puts the message back as it was before the
-    // build, and the preview has no route left to show.
-    QCOMPARE(m_window->statusText() != status, goOn);
+    // build, and the preview has no route left to show. The command starts on an empty
+    // status line, which only the SMTP client writes to here.
+    QCOMPARE(!m_window->statusText().isEmpty(), goOn);
     if (goOn) {
         QCOMPARE(m_window->toText(), Hops.at(0));
         return;

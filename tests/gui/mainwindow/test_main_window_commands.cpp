@@ -236,6 +236,29 @@ class TestForm1Commands : public QObject {
         QCOMPARE(m_bench->state.NewsPostType, resets ? NewsNone : NewsAnonSend);
     }
 
+    // What a finished send or PGP run left on the status line is gone once the next action
+    // starts; an action that writes nothing there leaves it empty.
+    void nextActionClearsTheStatusLine_data() {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("after a send") << "Mail successfully sent.";
+        QTest::newRow("after a failed connection")
+            << "Could not resolve host name.  Is Winsock running?";
+    }
+
+    void nextActionClearsTheStatusLine() {
+        QFETCH(QString, left);
+        m_bench->window.setStatusText(left);
+        m_bench->window.setToText(QStringLiteral("final@example.com"));
+        m_bench->window.selectSelectorItem(2);
+        trigger("ReamilerAppend");
+        QCOMPARE(m_bench->window.toText(), QStringLiteral("remailer@example.org"));
+        QCOMPARE(m_bench->window.statusText(), QString());
+        // A check mark is not an action: it leaves the line alone.
+        m_bench->window.setStatusText(left);
+        trigger("PGPSelf");
+        QCOMPARE(m_bench->window.statusText(), left);
+    }
+
     void clearAllKeepsSelectorAndChecks() {
         trigger("RemailersPGP");
         m_bench->window.selectSelectorItem(2);
