@@ -67,18 +67,37 @@ class HelpWindow : public QWidget {
         QWidget::keyPressEvent(event);
     }
 
+    // The dialog help was asked from goes: help stays open on its own, and is not destroyed
+    // with the dialog it was lent to.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Hide) {
+            const bool shown = isVisible();
+            parentWidget()->removeEventFilter(this);
+            setParent(nullptr, Qt::Window);
+            setVisible(shown);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
   private:
-    // Help asked for from a modal dialog (Transfer Options, Web Browser Options) would be
-    // blocked behind it like every other window; it is shown modal itself then, over the
-    // dialog, and usable until Escape or its close button returns to the dialog. Each opening
-    // also puts it wholly on the screen of the window it was asked from.
+    // Help asked for from a modal dialog (Transfer Options, Web Browser Options...) would be
+    // blocked behind it like every other window. It becomes a window of that dialog instead,
+    // which the dialog does not block, and opens beside it: both stay usable, and the dialog's
+    // buttons stay in sight. Each opening puts it wholly on the screen it was asked from.
     void showBesideTheActiveWindow() {
-        const QWidget* modal = QApplication::activeModalWidget();
-        const Qt::WindowModality modality =
-            modal != nullptr && modal != this ? Qt::ApplicationModal : Qt::NonModal;
-        if (windowModality() != modality) {
-            hide();  // the modality of a shown window cannot change
-            setWindowModality(modality);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == this) {
+            modal = nullptr;
+        }
+        QWidget* owner = modal;
+        if (parentWidget() != owner) {
+            if (parentWidget() != nullptr) {
+                parentWidget()->removeEventFilter(this);
+            }
+            setParent(owner, Qt::Window);
+            if (owner != nullptr) {
+                owner->installEventFilter(this);
+            }
         }
         const QWidget* from = modal != nullptr ? modal : QApplication::activeWindow();
         QScreen* screen = from != nullptr ? from->screen() : QGuiApplication::primaryScreen();
@@ -86,11 +105,26 @@ class HelpWindow : public QWidget {
             const QRect area = screen->availableGeometry();
             // Room is left for the window manager's frame and title bar.
             resize(std::min(width(), area.width() - 20), std::min(height(), area.height() - 60));
-            move(area.center() - rect().center());
+            move(modal != nullptr ? besideOf(modal->frameGeometry(), area)
+                                  : area.center() - rect().center());
         }
         show();
         raise();
         activateWindow();
+    }
+
+    // Right of the dialog where the screen has room, else left of it, else as far from its
+    // buttons as the screen allows.
+    QPoint besideOf(const QRect& dialog, const QRect& area) const {
+        const int wanted = frameGeometry().width();
+        int x = dialog.right() + 1;
+        if (x + wanted > area.x() + area.width()) {
+            x = dialog.left() - wanted >= area.left() ? dialog.left() - wanted
+                                                      : area.x() + area.width() - wanted;
+        }
+        const int y = std::clamp(dialog.top(), area.top(),
+                                 std::max(area.top(), area.y() + area.height() - height() - 40));
+        return {std::max(area.left(), x), y};
     }
 
     void showRow(int row) {

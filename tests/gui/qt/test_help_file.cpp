@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,23 +120,39 @@ class TestHelpFile : public QObject {
         QCOMPARE(topics->count(), 0);
     }
 
-    // Help opened from a modal dialog is usable beside it, opens on the screen, closes with
-    // Escape and does not keep the program alive once the main window has closed.
+    // Help opened from a modal dialog opens beside it, on the screen; both take clicks, and help
+    // stays open when the dialog closes. It closes with Escape and does not keep the program
+    // alive once the main window has closed.
     void helpBesideAModalDialog() {
         QWidget mainWindow;
+        mainWindow.setGeometry(100, 100, 300, 200);
         mainWindow.show();
         QtHelpViewer viewer;
         QDialog dialog(&mainWindow);
-        QWindow* topModal = nullptr;
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.resize(200, 100);
+        QRect dialogFrame;
+        int rowAfterClick = -1;
         QTimer::singleShot(0, &dialog, [&] {
+            dialogFrame = dialog.frameGeometry();
             viewer.showHelp(shippedHelpFile(), HelpCommand::Context, 5);
-            topModal = QGuiApplication::modalWindow();
-            dialog.reject();
+            QWidget* shown = viewer.window();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            auto* topics = shown->findChild<QListWidget*>(QStringLiteral("HelpTopics"));
+            const QRect second = topics->visualItemRect(topics->item(1));
+            QTest::mouseClick(topics->viewport(), Qt::LeftButton, {}, second.center());
+            rowAfterClick = topics->currentRow();
+            QTest::mouseClick(ok, Qt::LeftButton);
         });
-        dialog.exec();
+        QTimer::singleShot(3000, &dialog, &QDialog::reject);
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QWidget* help = viewer.window();
         QVERIFY(help != nullptr);
-        QCOMPARE(topModal, help->windowHandle());
+        QCOMPARE(rowAfterClick, 1);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowModality(), Qt::NonModal);
+        QVERIFY(!help->frameGeometry().intersects(dialogFrame));
         QVERIFY(help->screen()->availableGeometry().contains(help->geometry()));
 
         QTest::keyClick(help, Qt::Key_Escape);
