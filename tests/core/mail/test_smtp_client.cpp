@@ -359,7 +359,7 @@ void TestSmtpClient::endlessReplyLineIsCutOffAtOnce() {
     QTcpServer endless;
     QVERIFY(endless.listen(QHostAddress::LocalHost));
     QPointer<QTcpSocket> peer;
-    const QByteArray chunk(256 * 1024, 'x');
+    const QByteArray chunk(qsizetype{256} * 1024, 'x');
     connect(&endless, &QTcpServer::newConnection, this, [&] {
         peer = endless.nextPendingConnection();
         peer->write("220 ");

@@ -54,13 +54,19 @@ int fsync(int fd) {
     return next<int(int)>("fsync")(fd);
 }
 
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+// Named apart from the C library's declarations, whose parameter names differ, and bound to
+// the library's symbol names by their assembler labels.
+int standInLinkat(int fromDir, const char* from, int toDir, const char* to,
+                  int flags) __asm__("linkat");
+int standInRename(const char* from, const char* to) __asm__("rename");
+
+int standInLinkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     stopHere(Step::Flushed);
     return next<int(int, const char*, int, const char*, int)>("linkat")(fromDir, from, toDir, to,
                                                                         flags);
 }
 
-int rename(const char* from, const char* to) {
+int standInRename(const char* from, const char* to) {
     stopHere(Step::Linked);
     const int result = next<int(const char*, const char*)>("rename")(from, to);
     stopHere(Step::Renamed);
