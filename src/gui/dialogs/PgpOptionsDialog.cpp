@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -109,10 +110,31 @@ void PgpOptionsDialog::offerOwnKeys(OwnKeyLister lister) {
 }
 
 void PgpOptionsDialog::showEvent(QShowEvent* event) {
-    // The wrapped explanations need their full height at the dialog's width, also with what was
-    // added after it was made (the offered keys, a first run's note).
-    resize(width(), std::max(height(), heightForWidth(width())));
+    fitToContents();
     DialogBase::showEvent(event);
+}
+
+// The wrapped explanations need their full height at the dialog's width, also with what is
+// added after it was made (the offered keys, a first run's note, a longer note after "Look
+// again"). Where the screen is too low for that, the dialog first takes the screen's width,
+// since wider lines need fewer of them; it never grows past the screen.
+void PgpOptionsDialog::fitToContents() {
+    const QRect area = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const int highest = area.height() - frame.height();
+    int fitWidth = width();
+    if (heightForWidth(fitWidth) > highest) {
+        fitWidth = std::max(fitWidth, area.width() - frame.width());
+    }
+    resize(fitWidth, std::min(std::max(height(), heightForWidth(fitWidth)), highest));
+    if (isVisible()) {
+        QRect placed = frameGeometry();
+        placed.moveLeft(std::max(
+            area.left(), std::min(placed.left(), area.x() + area.width() - placed.width())));
+        placed.moveTop(std::max(
+            area.top(), std::min(placed.top(), area.y() + area.height() - placed.height())));
+        move(placed.topLeft());
+    }
 }
 
 void PgpOptionsDialog::listOwnKeys() {
@@ -126,6 +148,9 @@ void PgpOptionsDialog::listOwnKeys() {
     m_ownKeys->setVisible(!keys.userIds.isEmpty());
     if (userId.isEmpty() && !keys.userIds.isEmpty()) {
         m_ownKeys->setCurrentRow(0);
+    }
+    if (isVisible()) {
+        fitToContents();
     }
 }
 

@@ -41,6 +41,7 @@ class PgpOptionsDialog : public DialogBase {
   private:
     void onOkClicked();
     void listOwnKeys();
+    void fitToContents();
 
     AppState& m_state;
     SettingsStore& m_settings;

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace nimbrel;
@@ -36,6 +38,7 @@ class TestPgpOptions : public QObject {
     void viaCryptSetsTheWindowOptions();
     void cancelChangesNothing();
     void disabledCancelKeepsTheDialogOpen();
+    void foundKeysKeepEveryTextWhole();
 };
 
 void TestPgpOptions::showsTheSettings_data() {
@@ -239,6 +242,39 @@ void TestPgpOptions::disabledCancelKeepsTheDialogOpen() {
     control<QPushButton>(dialog, "Command2")->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// "Look again" that finds keys adds the list and a longer note to a shown dialog: the dialog
+// grows so that every explanation is still read whole, and stays on the screen (also one 640
+// pixels wide).
+void TestPgpOptions::foundKeysKeepEveryTextWhole() {
+    SettingsFixture fixture;
+    PlainMessage message;
+    PgpOptionsDialog dialog(fixture.state, fixture.settings, message);
+    int looks = 0;
+    dialog.offerOwnKeys([&looks](const QString&) {
+        OwnKeyList keys;
+        keys.listed = true;
+        if (looks++ > 0) {
+            keys.userIds = {QStringLiteral("Jane Doe <jane@example.org>"),
+                            QStringLiteral("Jane D. <jd@nym.example.net>")};
+        }
+        return keys;
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    control<QPushButton>(dialog, "Command3")->click();
+    QVERIFY(control<QListWidget>(dialog, "List1")->isVisible());
+    QApplication::processEvents();
+
+    const QRect area = dialog.screen()->availableGeometry();
+    QVERIFY(area.contains(dialog.frameGeometry()));
+    for (const QLabel* text : dialog.findChildren<QLabel*>()) {
+        if (text->isVisible() && text->wordWrap()) {
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(text->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestPgpOptions)
