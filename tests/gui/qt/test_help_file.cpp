@@ -67,7 +67,21 @@ class TestHelpFile : public QObject {
                            QStringLiteral("To:, Subject:, CC:, BCC:")};
         QTest::newRow("first anonymous message")
             << 21 << QStringList{QStringLiteral("Encrypt to remailer(s)")};
-        QTest::newRow("remailers and chains") << 3 << QStringList{QStringLiteral("chain editor")};
+        QTest::newRow("remailers and chains")
+            << 3
+            << QStringList{QStringLiteral(
+                   "\"Append info to message\" (or \"Append and send\"): the chain editor opens")};
+        QTest::newRow("PGP: the key listing is renewed, keys come in with gpg")
+            << 2
+            << QStringList{QStringLiteral("\"Update public key ring\" renews the listing"),
+                           QStringLiteral("gpg --import FILE")};
+        QTest::newRow("when a send fails")
+            << 22
+            << QStringList{QStringLiteral("\"Could not resolve host name.  Is Winsock running?\""),
+                           QStringLiteral("\"Server not responding to open request.\""),
+                           QStringLiteral("\"Connection timed out.\""),
+                           QStringLiteral("Mail Server Error"),
+                           QStringLiteral("\"Mail successfully sent.\"")};
         QTest::newRow("mail options") << 11 << QStringList{QStringLiteral("SMTP server")};
     }
 
