@@ -3,47 +3,73 @@
 #include "platform/EventWait.h"
 
 #include <qt6keychain/keychain.h>
+#include <QCoreApplication>
+#include <memory>
+#include <type_traits>
 
 namespace nimbrel {
 
 namespace {
 
 const QString Service = QStringLiteral("nimbrel");
-constexpr int AnswerLimitMs = 10000;
 
-// Runs the job to its end with the event loop running; false when it failed or took too long.
-bool runJob(QKeychain::Job& job) {
+// What a job reported, kept apart from the job: a store may answer after the wait has given
+// up, and its answer must then land in something that still exists.
+struct JobOutcome {
     bool finished = false;
-    job.setAutoDelete(false);
-    QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
-    EventWait wait([&finished] { return finished; });
-    wait.wakeOn(&job, &QKeychain::Job::finished);
-    job.start();
-    return wait.run(QDeadlineTimer(AnswerLimitMs)) && job.error() == QKeychain::NoError;
+    bool succeeded = false;
+    QString text;
+};
+
+// Starts the job and waits for its end with the event loop running; nothing when it failed or
+// took too long. The job lives on the heap and deletes itself once it has finished, so a store
+// that answers after the wait finds its job still there (the store's library keeps a pointer
+// to it until it answers and cannot be told to forget it).
+template <typename Job>
+std::shared_ptr<const JobOutcome> runJob(Job* job, std::chrono::milliseconds answerLimit) {
+    job->setAutoDelete(true);
+    auto outcome = std::make_shared<JobOutcome>();
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
+        outcome->finished = true;
+        outcome->succeeded = done->error() == QKeychain::NoError;
+        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) {
+            outcome->text = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+        }
+    });
+    EventWait wait([&outcome] { return outcome->finished; });
+    wait.wakeOn(job, &QKeychain::Job::finished);
+    job->start();
+    wait.run(QDeadlineTimer(answerLimit));
+    return outcome;
 }
 
 }  // namespace
 
+KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds answerLimit)
+    : m_answerLimit(answerLimit) {}
+
 std::optional<QString> KeychainSecretStore::readSecret(const QString& key) {
-    QKeychain::ReadPasswordJob job(Service);
-    job.setKey(key);
-    if (!runJob(job)) {
+    auto* job = new QKeychain::ReadPasswordJob(Service, QCoreApplication::instance());
+    job->setKey(key);
+    const auto outcome = runJob(job, m_answerLimit);
+    if (!outcome->finished || !outcome->succeeded) {
         return std::nullopt;
     }
-    return job.textData();
+    return outcome->text;
 }
 
 bool KeychainSecretStore::writeSecret(const QString& key, const QString& secret) {
-    QKeychain::WritePasswordJob job(Service);
-    job.setKey(key);
-    job.setTextData(secret);
-    return runJob(job);
+    auto* job = new QKeychain::WritePasswordJob(Service, QCoreApplication::instance());
+    job->setKey(key);
+    job->setTextData(secret);
+    const auto outcome = runJob(job, m_answerLimit);
+    return outcome->finished && outcome->succeeded;
 }
 
 void KeychainSecretStore::deleteSecret(const QString& key) {
-    QKeychain::DeletePasswordJob job(Service);
-    job.setKey(key);
-    runJob(job);
+    auto* job = new QKeychain::DeletePasswordJob(Service, QCoreApplication::instance());
+    job->setKey(key);
+    runJob(job, m_answerLimit);
 }
 
 }  // namespace nimbrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace nimbrel {
@@ -18,12 +19,16 @@ class SecretStore {
 };
 
 // The desktop's secret store (the Secret Service or KWallet) through QtKeychain. A store that
-// does not answer within a few seconds counts as absent.
+// does not answer within the limit counts as absent; its late answer is then dropped.
 class KeychainSecretStore : public SecretStore {
   public:
+    explicit KeychainSecretStore(std::chrono::milliseconds answerLimit = std::chrono::seconds(10));
     std::optional<QString> readSecret(const QString& key) override;
     bool writeSecret(const QString& key, const QString& secret) override;
     void deleteSecret(const QString& key) override;
+
+  private:
+    std::chrono::milliseconds m_answerLimit;
 };
 
 }  // namespace nimbrel
