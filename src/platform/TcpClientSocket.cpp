@@ -164,6 +164,15 @@ void TcpClientSocket::addCaCertificates(const QList<QSslCertificate>& certificat
     }
 }
 
+void TcpClientSocket::trustCaCertificates(const QList<QSslCertificate>& certificates) {
+    m_extraCaCertificates = certificates;
+    if (m_tlsSocket) {
+        QSslConfiguration configuration = m_tlsSocket->sslConfiguration();
+        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + certificates);
+        m_tlsSocket->setSslConfiguration(configuration);
+    }
+}
+
 void TcpClientSocket::StartTls() {
     m_tlsProblem.clear();
     QSslSocket& socket = tlsSocket();

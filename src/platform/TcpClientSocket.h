@@ -101,6 +101,8 @@ class TcpClientSocket : public QObject {
     void setPlainOnly(bool on) { m_plainOnly = on; }
     // Certificate authorities trusted besides the system's (a private mail server's own).
     void addCaCertificates(const QList<QSslCertificate>& certificates);
+    // The system's certificate authorities and these, replacing what was trusted before.
+    void trustCaCertificates(const QList<QSslCertificate>& certificates);
 
     // Starts encrypting the open connection, which must not be plain-only; Encrypted or Closed
     // tells the outcome.
@@ -117,6 +119,8 @@ class TcpClientSocket : public QObject {
     // setting false closes the connection after the pending output has gone.
     bool IsOpen() const;
     void setIsOpen(bool open);
+    // True while a closed connection still sends its last output; Closed follows.
+    bool IsClosing() const { return m_socket->state() == QAbstractSocket::ClosingState; }
 
     // Hands the bytes over. Throws TcpSocketError: WouldBlock after taking only the first
     // AcceptedByteCount() bytes, NotConnected without a connection, or another number.

@@ -17,6 +17,7 @@
 #include "tests/support/RecordingHelpViewer.h"
 #include "tests/support/ScriptedEngineDialogs.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/ToolRun.h"
 
 #include <QAction>
@@ -140,6 +141,7 @@ class TestNimbrelSend : public QObject {
     void failures();
     void sendsOverSmtp();
     void refusedRecipientFails();
+    void logsInWithTheSmtpPasswordFile();
     void encryptedChainOpensAtEachHop();
     void mixmasterCopiesOpenAtEachHop();
 };
@@ -258,7 +260,7 @@ struct MailedHome : Home {
         QString error = server.start(mail.path());
         QByteArray settings = Settings;
         settings.replace("[Options]\r\n",
-                         "[Options]\r\nServerName=127.0.0.1\r\nServerDelay=0.1\r\n"
+                         "[Options]\r\nServerName=127.0.0.1\r\nServerDelay=0\r\n"
                          "EmailAddress=sam@send.example\r\nRealName=Sam Sender\r\n");
         write(u"NIMBREL.INI"_s, settings);
         environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(server.port()));
@@ -302,6 +304,9 @@ void TestNimbrelSend::sendsOverSmtp() {
     const QList<Received> received = receivedMail(home.mail.path());
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().recipients, QStringList{u"remailer@alpha.example.net"_s});
+    // Without a pause after QUIT the process ends at once; the QUIT still reaches the server.
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(home.mail.filePath(u"quits"_s)), QByteArray("QUIT\n"),
+                              5000);
     const QByteArray& data = received.first().data;
     QVERIFY2(data.contains("\r\nTo: remailer@alpha.example.net\r\n"), data.constData());
     QVERIFY(data.contains("\r\nSubject: Plans\r\n"));
@@ -330,6 +335,46 @@ void TestNimbrelSend::refusedRecipientFails() {
              qPrintable(run.errors));
     QVERIFY2(!run.errors.contains(u"Mail successfully sent."_s), qPrintable(run.errors));
     QVERIFY(receivedMail(home.mail.path()).isEmpty());
+}
+
+// A login over STARTTLS to a server of a provider's own certificate authority: the password
+// comes from its own file, and the X-Anon password's file is not taken for it.
+void TestNimbrelSend::logsInWithTheSmtpPasswordFile() {
+    MailedHome home;
+    QTemporaryDir certificateDir;
+    TestCertificates certificates;
+    const QString made = certificates.make(certificateDir.path(), u"DNS:localhost"_s);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    const QString started =
+        home.server.startSecure(home.mail.path(), u"starttls"_s, certificates.certificateFile,
+                                certificates.keyFile, u"jane"_s, u"s3cret"_s);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QByteArray settings = Settings;
+    settings.replace("[Options]\r\n",
+                     "[Options]\r\nServerName=localhost\r\nServerDelay=0\r\n"
+                     "ServerSecurity=starttls\r\nServerUser=jane\r\nServerCAFile=" +
+                         certificates.caFile.toUtf8() +
+                         "\r\nEmailAddress=sam@send.example\r\nRealName=Sam Sender\r\n");
+    home.write(u"NIMBREL.INI"_s, settings);
+    home.write(u"smtp-password"_s, "s3cret\n");
+    home.write(u"x-anon-password"_s, "s3cret\n");
+    home.environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(home.server.port()));
+    const QStringList message{u"--to"_s, u"reader@final.example"_s};
+
+    const SendRun withoutIt = home.send(
+        message + QStringList{u"--password-file"_s, home.directory.filePath(u"x-anon-password"_s)},
+        home.environment);
+    QCOMPARE(withoutIt.exitCode, 1);
+    QVERIFY2(withoutIt.errors.contains(u"--smtp-password-file gives it."_s),
+             qPrintable(withoutIt.errors));
+    QVERIFY(receivedMail(home.mail.path()).isEmpty());
+
+    const SendRun run =
+        home.send(message + QStringList{u"--smtp-password-file"_s,
+                                        home.directory.filePath(u"smtp-password"_s)},
+                  home.environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(receivedMail(home.mail.path()).size(), 1);
 }
 
 // Two hops encrypted to the remailers' keys: gpg with the first remailer's secret key opens

@@ -1,5 +1,6 @@
 #include "tools/nimbrel-send/CommandLineParts.h"
 
+#include "core/mail/SmtpClient.h"
 #include "core/state/AppState.h"
 
 namespace nimbrel {
@@ -39,6 +40,14 @@ int CommandLinePrompts::choiceBox(const QString& text, const QString& title, Pro
 
 std::optional<QString> CommandLinePrompts::inputBox(const QString& prompt, const QString& title,
                                                     const QString&, bool masked) {
+    if (title == MailServerLoginTitle) {
+        if (m_smtpPassword) {
+            return m_smtpPassword;
+        }
+        fail(title + QStringLiteral(": ") + prompt +
+             QStringLiteral("  (--smtp-password-file gives it.)"));
+        return std::nullopt;
+    }
     if (masked && m_password) {
         return m_password;
     }

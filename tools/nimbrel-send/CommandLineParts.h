@@ -14,12 +14,14 @@ struct AppState;
 
 // The program's boxes as lines on standard error. A box with the exclamation or stop icon is a
 // failure; questions get the answer that ends what is under way, since nobody is there to
-// choose. The masked input box (the X-Anon password) is answered from the password file.
+// choose. The mail server login's password box is answered from the SMTP password file, the
+// other masked input box (the X-Anon password) from the password file.
 class CommandLinePrompts : public Prompts {
   public:
     explicit CommandLinePrompts(QTextStream& errors) : m_errors(errors) {}
 
     void setPassword(const QString& password) { m_password = password; }
+    void setSmtpPassword(const QString& password) { m_smtpPassword = password; }
     bool failed() const { return m_failed; }
     void fail(const QString& text);
 
@@ -35,6 +37,7 @@ class CommandLinePrompts : public Prompts {
   private:
     QTextStream& m_errors;
     std::optional<QString> m_password;
+    std::optional<QString> m_smtpPassword;
     bool m_failed = false;
 };
 

@@ -59,6 +59,10 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
     option("no-encrypt", "Do not encrypt to the remailers.");
     option("post", "Post to USENET through a single Cypherpunk remailer.");
     option("password-file", "The X-Anon password, in the first line of FILE.", "FILE");
+    option("smtp-password-file",
+           "The password of the mail server login (ServerUser of the settings), in the first "
+           "line of FILE.",
+           "FILE");
     option("stdout", "Write the wrapped message to standard output instead of sending it.");
     option("preview",
            "Before sending, print on standard error what each hop receives, obeys and passes "
@@ -149,6 +153,7 @@ std::optional<SendOptions> ParseSendOptions(const QStringList& arguments, QStrin
     }
     options.post = parser.isSet(QStringLiteral("post"));
     options.passwordFile = parser.value(QStringLiteral("password-file"));
+    options.smtpPasswordFile = parser.value(QStringLiteral("smtp-password-file"));
     options.toStandardOutput = parser.isSet(QStringLiteral("stdout"));
     options.preview = parser.isSet(QStringLiteral("preview"));
     return options;

@@ -24,6 +24,7 @@ struct SendOptions {
     std::optional<bool> encrypt;  // "Encrypt to remailer(s)"
     bool post = false;            // "Post to USENET"
     QString passwordFile;         // the X-Anon password, first line of the file
+    QString smtpPasswordFile;     // the mail server login's password, first line of the file
     bool toStandardOutput = false;
     bool preview = false;  // the route hop by hop on standard error before it goes out
 };

@@ -15,8 +15,10 @@
 #include "core/state/PlainMessage.h"
 #include "core/text/TextHelpers.h"
 #include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
 #include "platform/MemoryClipboard.h"
 #include "platform/ProgramPaths.h"
+#include "platform/TcpClientSocket.h"
 #include "tools/nimbrel-send/CommandLineParts.h"
 
 #include <QFile>
@@ -24,6 +26,9 @@
 namespace nimbrel {
 
 namespace {
+
+// As long as the socket itself gives a peer to take the last output.
+constexpr int CloseLimitMs = 10000;
 
 // Every line of the body ends in CRLF, whatever the file used (CR LF, LF or CR). The text is
 // made line by line at its final size, so a long message is not held in several forms at once;
@@ -54,6 +59,14 @@ QString offeredEntry(const PlainMessage& message, const QString& address) {
         }
     }
     return QString();
+}
+
+// The window's event loop goes on after a send, and a closed connection sends its last
+// output (QUIT) then; this process ends right away, so it lets that output go first.
+void finishClosing(TcpClientSocket& socket) {
+    EventWait closed([&socket] { return !socket.IsClosing(); });
+    closed.wakeOn(&socket, &TcpClientSocket::Closed);
+    closed.run(QDeadlineTimer(CloseLimitMs));
 }
 
 QString notOffered(const QString& address) {
@@ -125,6 +138,7 @@ int Run::run(QIODevice& input, QIODevice& output) {
         return 0;
     }
     m_smtp.SendMail();
+    finishClosing(m_smtp.IPPort1());
     if (m_message.statusText() != QLatin1String("Mail successfully sent.") || m_prompts.failed()) {
         m_prompts.fail(m_message.statusText());
         return 1;
@@ -232,13 +246,27 @@ bool Run::applyOptions() {
         }
         m_message.setHeaderText(row, *m_options.subject);
     }
-    if (!m_options.passwordFile.isEmpty()) {
-        QFile file(m_options.passwordFile);
+    const auto readPassword = [this](const QString& path) -> std::optional<QString> {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            m_prompts.fail(m_options.passwordFile + QStringLiteral(": ") + file.errorString());
+            m_prompts.fail(path + QStringLiteral(": ") + file.errorString());
+            return std::nullopt;
+        }
+        return QString::fromUtf8(file.readLine()).remove(u'\r').remove(u'\n');
+    };
+    if (!m_options.passwordFile.isEmpty()) {
+        const std::optional<QString> password = readPassword(m_options.passwordFile);
+        if (!password) {
             return false;
         }
-        m_prompts.setPassword(QString::fromUtf8(file.readLine()).remove(u'\r').remove(u'\n'));
+        m_prompts.setPassword(*password);
+    }
+    if (!m_options.smtpPasswordFile.isEmpty()) {
+        const std::optional<QString> password = readPassword(m_options.smtpPasswordFile);
+        if (!password) {
+            return false;
+        }
+        m_prompts.setSmtpPassword(*password);
     }
     return true;
 }

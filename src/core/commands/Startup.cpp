@@ -291,6 +291,7 @@ void Startup::readServerConnection() {
     readKey(Section::Options, QLatin1String("ServerUser"));
     readKey(Section::Options, QLatin1String("ProxyHost"));
     port("ProxyPort", state.ProxyPort);
+    readKey(Section::Options, QLatin1String("ServerCAFile"));
 }
 
 void Startup::readNymTempFileAndWebInfo() {

@@ -5,6 +5,21 @@
 
 namespace nimbrel {
 
+int StandardServerPort(const QString& security) {
+    if (security == QLatin1String("starttls")) {
+        return 587;
+    }
+    return security == QLatin1String("tls") ? 465 : 25;
+}
+
+QString PortForSecurityChange(const QString& portText, const QString& oldSecurity,
+                              const QString& newSecurity) {
+    if (portText.trimmed() != QString::number(StandardServerPort(oldSecurity))) {
+        return portText;
+    }
+    return QString::number(StandardServerPort(newSecurity));
+}
+
 MailOptionsFields MailOptionsOnOpening(const AppState& state) {
     MailOptionsFields fields;
     fields.emailAddress = state.EmailAddress;
@@ -21,6 +36,7 @@ MailOptionsFields MailOptionsOnOpening(const AppState& state) {
     fields.serverUser = state.ServerUser;
     fields.proxyHost = state.ProxyHost;
     fields.proxyPort = QString::number(state.ProxyPort);
+    fields.serverCaFile = state.ServerCaFile;
     return fields;
 }
 
@@ -53,6 +69,8 @@ void ApplyMailOptions(const MailOptionsFields& fields, AppState& state, Settings
     settings.WriteSetting(section, QStringLiteral("ProxyHost"), state.ProxyHost);
     state.ProxyPort = port(fields.proxyPort, 1080);
     settings.WriteSetting(section, QStringLiteral("ProxyPort"), QString::number(state.ProxyPort));
+    state.ServerCaFile = fields.serverCaFile.trimmed();
+    settings.WriteSetting(section, QStringLiteral("ServerCAFile"), state.ServerCaFile);
 }
 
 }  // namespace nimbrel

@@ -23,6 +23,7 @@ struct MailOptionsFields {
     QString serverUser;      // Text7
     QString proxyHost;       // Text8
     QString proxyPort;       // Text9
+    QString serverCaFile;    // Text10
 };
 
 // The words of the security choice, in the order the dialog lists them.
@@ -33,14 +34,22 @@ inline const QStringList ServerSecurityChoices{QStringLiteral("none"), QStringLi
 inline const QString PopAccountPlaceholder =
     QStringLiteral("To be implemented in a future version");
 
+// The port each security choice usually uses: 25, 587, 465.
+int StandardServerPort(const QString& security);
+
+// The port box after the security choice changed from one to the other: a port that is still
+// the standard one of the old choice becomes that of the new one; any other port stays.
+QString PortForSecurityChange(const QString& portText, const QString& oldSecurity,
+                              const QString& newSecurity);
+
 // What the Options dialog shows when it opens.
 MailOptionsFields MailOptionsOnOpening(const AppState& state);
 
 // OK of the Options dialog: all six "Options" keys are written every time, changed or not,
 // in the order AddressBook, OS2, EmailAddress, RealName, ServerName, POPAccount, and then the
-// connection keys ServerPort, ServerSecurity, ServerUser, ProxyHost, ProxyPort. The address
-// book path counts only while "Use address book" is checked. A port box that does not hold a
-// port number leaves the standard port in force.
+// connection keys ServerPort, ServerSecurity, ServerUser, ProxyHost, ProxyPort, ServerCAFile. The
+// address book path counts only while "Use address book" is checked. A port box that does not hold
+// a port number leaves the standard port in force.
 void ApplyMailOptions(const MailOptionsFields& fields, AppState& state, SettingsStore& settings);
 
 }  // namespace nimbrel

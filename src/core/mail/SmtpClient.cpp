@@ -121,6 +121,12 @@ bool SmtpClient::openConnection(const SmtpConnectionSettings& settings) {
     socket.setProxy(m_state.ProxyHost, m_state.ProxyPort);
     socket.setImplicitTls(settings.security == ServerSecurity::Tls);
     socket.setPlainOnly(settings.security == ServerSecurity::None);
+    // Only a change of the file changes what is trusted, so that authorities the socket was
+    // given otherwise stay.
+    if (settings.caFile != m_trustedCaFile && settings.security != ServerSecurity::None) {
+        socket.trustCaCertificates(settings.caCertificates);
+        m_trustedCaFile = settings.caFile;
+    }
     try {
         socket.setHostName(m_state.ServerName);
         socket.setPort(m_state.SmtpPort);
@@ -128,13 +134,23 @@ bool SmtpClient::openConnection(const SmtpConnectionSettings& settings) {
         socket.setSendBufferBytes(SocketBufferBytes);
         socket.setLineDelimiter('\n');
     } catch (const RuntimeFailure&) {
-        status(QStringLiteral("Could not resolve host name.  Is Winsock running?"));
+        // The old text alone sends the user looking for a network fault.
+        const QString reason = m_state.ServerName.trimmed().isEmpty()
+                                   ? QStringLiteral(
+                                         "  The server name is empty: set it in File > "
+                                         "Options.")
+                                   : QString();
+        status(QStringLiteral("Could not resolve host name.  Is Winsock running?") + reason);
         closeConnection();
         return false;
     }
     bool refused = false;
+    QString refusal;
     const auto outcome = connect(&socket, &TcpClientSocket::OpenCompleted, this,
-                                 [&refused](int code, const QString&) { refused = code != 0; });
+                                 [&refused, &refusal](int code, const QString& description) {
+                                     refused = code != 0;
+                                     refusal = description;
+                                 });
     const auto notOpened = [&](const QString& text) {
         disconnect(outcome);
         status(text);
@@ -160,7 +176,14 @@ bool SmtpClient::openConnection(const SmtpConnectionSettings& settings) {
         return false;
     }
     if (refused) {
-        return notOpened(QStringLiteral("Server not responding to open request."));
+        // Through a proxy the refusal may be the proxy's own (down, or the name unknown to
+        // it), which the user can act on only when told which.
+        const QString proxySays = socket.usesProxy() && !refusal.isEmpty()
+                                      ? QLatin1String("  SOCKS5 proxy ") + m_state.ProxyHost +
+                                            QLatin1Char(':') + QString::number(m_state.ProxyPort) +
+                                            QLatin1String(": ") + refusal
+                                      : QString();
+        return notOpened(QStringLiteral("Server not responding to open request.") + proxySays);
     }
     if (m_stop) {
         disconnect(outcome);
@@ -234,9 +257,12 @@ void SmtpClient::runDialogue(const OutgoingMail& mail, const SmtpConnectionSetti
 }
 
 // EHLO with the address of our end of the connection, which the server sees anyway; HELO
-// when the server does not know EHLO.
+// when the server does not know EHLO. Through a proxy our end is the proxy's, which the
+// socket does not know (it says 0.0.0.0, which strict servers refuse), and the loopback
+// address tells the server nothing about this machine.
 void SmtpClient::greet() {
-    const QString name = AddressLiteral(m_ipPort1->LocalAddress());
+    const QString name = m_ipPort1->usesProxy() ? QStringLiteral("[127.0.0.1]")
+                                                : AddressLiteral(m_ipPort1->LocalAddress());
     m_smtpState = SmtpState::Helo;
     m_replies.clear();
     command(QLatin1String("EHLO ") + name);
@@ -332,7 +358,7 @@ std::optional<QString> SmtpClient::password(const QString& user) {
     m_timer1.stop();
     return m_prompts.inputBox(QLatin1String("Password of ") + user + QLatin1String(" at ") +
                                   m_state.ServerName + QLatin1Char(':'),
-                              QStringLiteral("Mail server login"), QString(), true);
+                              MailServerLoginTitle, QString(), true);
 }
 
 void SmtpClient::SendRecipient(const QString& address) {

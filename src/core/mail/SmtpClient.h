@@ -24,6 +24,9 @@ class EventWait;
 class MessageModel;
 class Prompts;
 class SecretStore;
+
+// The title of the box that asks for the mail server login's password.
+inline const QString MailServerLoginTitle = QStringLiteral("Mail server login");
 class TcpClientSocket;
 struct AppState;
 
@@ -128,6 +131,7 @@ class SmtpClient : public QObject {
     MessageModel& m_message;
     Prompts& m_prompts;
     SecretStore* m_secrets = nullptr;
+    QString m_trustedCaFile;  // the ServerCAFile whose authorities the socket trusts
     std::unique_ptr<TcpClientSocket> m_ipPort1;
     QTimer m_timer1;
     QElapsedTimer m_watchdogStarted;  // when Timer1 last began its countdown

@@ -2,6 +2,8 @@
 
 #include "core/state/AppState.h"
 
+#include <QFile>
+
 namespace nimbrel {
 
 std::variant<SmtpConnectionSettings, MailProblem> ReadSmtpConnectionSettings(
@@ -26,6 +28,24 @@ std::variant<SmtpConnectionSettings, MailProblem> ReadSmtpConnectionSettings(
                                           "read on the way.  Choose STARTTLS or TLS in the "
                                           "Options.  Mail not sent."),
                            QStringLiteral("Mail not sent")};
+    }
+    settings.caFile = state.ServerCaFile.trimmed();
+    if (!settings.caFile.isEmpty() && settings.security != ServerSecurity::None) {
+        QFile file(settings.caFile);
+        QString reason;
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = file.errorString();
+        } else {
+            settings.caCertificates = QSslCertificate::fromDevice(&file, QSsl::Pem);
+            reason = QStringLiteral("no PEM certificate in it");
+        }
+        if (settings.caCertificates.isEmpty()) {
+            return MailProblem{QLatin1String("The mail server's certificate authority file \"") +
+                                   settings.caFile + QLatin1String("\" cannot be used: ") + reason +
+                                   QLatin1String(".  Choose another in the Options.  Mail not "
+                                                 "sent."),
+                               QStringLiteral("Mail not sent")};
+        }
     }
     return settings;
 }

@@ -2,6 +2,8 @@
 
 #include "core/mail/OutgoingMail.h"
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <variant>
 
@@ -17,10 +19,15 @@ enum class ServerSecurity { None, StartTls, Tls };
 struct SmtpConnectionSettings {
     ServerSecurity security = ServerSecurity::None;
     QString user;  // empty: no login
+    // Trusted besides the system's authorities: those of ServerCAFile, on an encrypted
+    // connection. caFile names the file they came from ("" for none).
+    QString caFile;
+    QList<QSslCertificate> caCertificates;
 };
 
 // The connection settings, checked before connecting: an unknown security word, or a login
-// over a connection that would carry the password in the clear, is refused.
+// over a connection that would carry the password in the clear, is refused, and so is a
+// certificate authority file that holds no PEM certificate.
 std::variant<SmtpConnectionSettings, MailProblem> ReadSmtpConnectionSettings(const AppState& state);
 
 // The key under which the secret store keeps the password of that login.

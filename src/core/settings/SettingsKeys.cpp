@@ -72,6 +72,7 @@ const std::array Table{
     text(Sec::Options, "ServerUser", &AppState::ServerUser),
     text(Sec::Options, "ProxyHost", &AppState::ProxyHost),
     text(Sec::Options, "ProxyPort", nullptr),
+    text(Sec::Options, "ServerCAFile", &AppState::ServerCaFile),
     text(Sec::NymServer, "nym", &AppState::NymName),
     text(Sec::NymServer, "fullNym", &AppState::NymFullName),
     withDefault(Sec::PgpInfo, "PGPTempFile", &AppState::PgpTempFile, "nimbrel"),

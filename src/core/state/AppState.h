@@ -39,6 +39,8 @@ struct AppState {
     QString ServerSecurity;   // "Options"/"ServerSecurity": "" or "none", "starttls", "tls"
     QString ServerUser;       // "Options"/"ServerUser": the login name; "" logs in not at all
     QString ProxyHost;        // "Options"/"ProxyHost": a SOCKS5 proxy; "" connects directly
+    QString ServerCaFile;     // "Options"/"ServerCAFile": PEM certificate authorities trusted
+                              // besides the system's, for the mail server; "" the system's alone
     int ProxyPort = 1080;     // "Options"/"ProxyPort" when it holds a port number
     double ServerDelay = 0;   // "Options"/"ServerDelay", seconds
     int SmtpLogOn = 0;        // 1 when "Options"/"SMTPLog" is non-empty

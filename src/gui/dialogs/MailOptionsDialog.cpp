@@ -41,6 +41,10 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
     m_serverUser = textBox("Text7", opening.serverUser);
     m_proxyHost = textBox("Text8", opening.proxyHost);
     m_proxyPort = textBox("Text9", opening.proxyPort);
+    m_serverCaFile = textBox("Text10", opening.serverCaFile);
+    m_serverCaFile->setPlaceholderText(QStringLiteral("the system's certificate authorities"));
+    m_serverCaFileButton = button("Command2", QStringLiteral("File"));
+    m_shownSecurity = opening.serverSecurity;
     QPushButton* okButton = button("Command5", QStringLiteral("OK"));
     okButton->setDefault(true);
     QPushButton* cancelButton = makeCancelButton("Command4");
@@ -81,6 +85,11 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
     proxy->addWidget(m_proxyPort);
     fields->addWidget(label("Label13", QStringLiteral("SOCKS5 proxy")), 7, 0);
     fields->addLayout(proxy, 7, 1);
+    auto* caFile = new QHBoxLayout;
+    caFile->addWidget(m_serverCaFile, 1);
+    caFile->addWidget(m_serverCaFileButton);
+    fields->addWidget(label("Label15", QStringLiteral("Server CA file")), 8, 0);
+    fields->addLayout(caFile, 8, 1);
     layout->addLayout(fields);
     layout->addWidget(label(
         "Label14",
@@ -90,7 +99,10 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
                        "password store, never in the settings file.  A SOCKS5 proxy, such as "
                        "Tor's at 127.0.0.1 port 9050, carries the mail and the remailer list "
                        "fetch and looks up the server names itself, so neither leaves from your "
-                       "own address.  Leave it empty to connect directly."),
+                       "own address.  Leave it empty to connect directly.  A server whose "
+                       "certificate comes from your provider's or company's own certificate "
+                       "authority is trusted once the server CA file names that authority's "
+                       "certificate (a PEM file)."),
         true));
 
     auto* addressBook = new QHBoxLayout;
@@ -124,6 +136,10 @@ MailOptionsDialog::MailOptionsDialog(AppState& state, SettingsStore& settings, P
             &MailOptionsDialog::onUseAddressBookClicked);
     connect(m_addressBookFileButton, &QPushButton::clicked, this,
             &MailOptionsDialog::onAddressBookFileClicked);
+    connect(m_serverCaFileButton, &QPushButton::clicked, this,
+            &MailOptionsDialog::onServerCaFileClicked);
+    connect(m_serverSecurity, &QComboBox::currentIndexChanged, this,
+            &MailOptionsDialog::onSecurityChanged);
     connect(okButton, &QPushButton::clicked, this, &MailOptionsDialog::onOkClicked);
     resize(520, sizeHint().height());
 }
@@ -142,6 +158,22 @@ void MailOptionsDialog::onAddressBookFileClicked() {
     }
 }
 
+// A port still at the old choice's usual one follows the new choice; one typed in stays.
+void MailOptionsDialog::onSecurityChanged(int index) {
+    const QString security = ServerSecurityChoices.value(index);
+    m_serverPort->setText(PortForSecurityChange(m_serverPort->text(), m_shownSecurity, security));
+    m_shownSecurity = security;
+}
+
+void MailOptionsDialog::onServerCaFileClicked() {
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Certificates (*.pem *.crt)|*.pem;*.crt");
+    request.fileName = m_serverCaFile->text();
+    if (const std::optional<QString> path = m_prompts.openFileName(request)) {
+        m_serverCaFile->setText(*path);
+    }
+}
+
 void MailOptionsDialog::onOkClicked() {
     MailOptionsFields fields;
     fields.emailAddress = m_emailAddress->text();
@@ -156,6 +188,7 @@ void MailOptionsDialog::onOkClicked() {
     fields.serverUser = m_serverUser->text();
     fields.proxyHost = m_proxyHost->text();
     fields.proxyPort = m_proxyPort->text();
+    fields.serverCaFile = m_serverCaFile->text();
     ApplyMailOptions(fields, m_state, m_settings);
     accept();
 }

@@ -19,7 +19,7 @@ struct AppState;
 // book explanation, Check2 use OS/2 delay, Label1 its explanation, Command5 OK, Command4 Cancel;
 // and for today's servers: Label9 Text6 SMTP port, Label10 Combo1 security (none, STARTTLS,
 // TLS), Label11 Text7 login name, Label13 Text8 SOCKS5 proxy host, Label12 Text9 proxy port,
-// Label14 their explanation.
+// Label14 their explanation, Label15 Text10 server CA file, Command2 File (picks it).
 class MailOptionsDialog : public DialogBase {
     Q_OBJECT
   public:
@@ -29,6 +29,8 @@ class MailOptionsDialog : public DialogBase {
   private:
     void onUseAddressBookClicked();
     void onAddressBookFileClicked();  // picks the address book
+    void onServerCaFileClicked();
+    void onSecurityChanged(int index);
     void onOkClicked();
 
     AppState& m_state;
@@ -48,6 +50,9 @@ class MailOptionsDialog : public DialogBase {
     QLineEdit* m_proxyHost;
     QLineEdit* m_proxyPort;
     QPushButton* m_addressBookFileButton;
+    QLineEdit* m_serverCaFile;
+    QPushButton* m_serverCaFileButton;
+    QString m_shownSecurity;  // the choice the port box was last fitted to
 };
 
 }  // namespace nimbrel

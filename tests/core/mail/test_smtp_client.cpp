@@ -855,7 +855,10 @@ void TestSmtpClient::notConnected_data() {
 
     const QString unresolved = QStringLiteral("Could not resolve host name.  Is Winsock running?");
     QTest::newRow("unresolvable host") << "no-such-host.invalid" << false << unresolved;
-    QTest::newRow("no server name") << "" << false << unresolved;
+    QTest::newRow("no server name")
+        << "" << false << unresolved + u"  The server name is empty: set it in File > Options."_s;
+    QTest::newRow("blank server name")
+        << "  " << false << unresolved + u"  The server name is empty: set it in File > Options."_s;
     QTest::newRow("refused port") << "127.0.0.1" << true
                                   << "Server not responding to open request.";
 }

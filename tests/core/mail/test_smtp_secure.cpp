@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +88,10 @@ class TestSmtpSecure : public QObject {
     void startTlsNotOffered();
     void loginNeedsEncryption();
     void proxyResolvesTheNames();
+    void proxyRefusalsAreTold_data();
+    void proxyRefusalsAreTold();
+    void caFileOfTheOptions_data();
+    void caFileOfTheOptions();
 
   private:
     QTemporaryDir m_certificateDir;
@@ -257,6 +262,10 @@ void TestSmtpSecure::proxyResolvesTheNames() {
     send.client->SendMail();
     QCOMPARE(send.message.statusText(), SentText);
     QVERIFY(QFile::exists(QDir(mail.path()).filePath(u"message1.eml"_s)));
+    // Our end of a proxied connection is unknown here; the greeting names a valid address.
+    const QJsonObject envelope =
+        QJsonDocument::fromJson(readAll(QDir(mail.path()).filePath(u"message1.json"_s))).object();
+    QCOMPARE(envelope.value(u"helo"_s).toString(), u"[127.0.0.1]"_s);
     QTRY_VERIFY2(proxy.log().contains(u"connected to localhost:%1"_s.arg(server.port())),
                  qPrintable(proxy.log()));
 
@@ -273,6 +282,86 @@ void TestSmtpSecure::proxyResolvesTheNames() {
     QTRY_VERIFY(reply.contains(u"remailer list"_s));
     QVERIFY(proxy.log().contains(u"connected to localhost:%1"_s.arg(finger.port())));
     QVERIFY(prompts.records.isEmpty());
+}
+
+// A proxy that is down and a server name the proxy cannot resolve are told apart.
+void TestSmtpSecure::proxyRefusalsAreTold_data() {
+    QTest::addColumn<bool>("proxyUp");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("proxy down") << false << u"Connection to proxy refused"_s;
+    QTest::newRow("name unknown to the proxy") << true << u"Host not found"_s;
+}
+
+void TestSmtpSecure::proxyRefusalsAreTold() {
+    QFETCH(bool, proxyUp);
+    QFETCH(QString, told);
+    SocksProxy proxy;
+    quint16 proxyPort = 0;
+    if (proxyUp) {
+        const QString proxyError = proxy.start();
+        QVERIFY2(proxyError.isEmpty(), qPrintable(proxyError));
+        proxyPort = proxy.port();
+    } else {
+        QTcpServer nobody;  // a port that was free a moment ago, and nothing listens on it
+        QVERIFY(nobody.listen(QHostAddress::LocalHost, 0));
+        proxyPort = nobody.serverPort();
+    }
+    Send send(25, QString(), QString());
+    send.state.ServerName = u"no-such-host.invalid"_s;
+    send.state.ProxyHost = u"127.0.0.1"_s;
+    send.state.ProxyPort = proxyPort;
+    send.client->SendMail();
+    const QString status = send.message.statusText();
+    QVERIFY2(status.startsWith(u"Server not responding to open request.  SOCKS5 proxy "
+                               u"127.0.0.1:%1: "_s.arg(proxyPort)),
+             qPrintable(status));
+    QVERIFY2(status.contains(told, Qt::CaseInsensitive), qPrintable(status));
+}
+
+// [Options] ServerCAFile adds the provider's own authority to the system's; a file that holds
+// no certificate stops the send before connecting and says why.
+void TestSmtpSecure::caFileOfTheOptions_data() {
+    QTest::addColumn<QByteArray>("fileContent");  // empty: the test authority's file
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the authority of the server") << QByteArray() << false << QString();
+    QTest::newRow("no certificate in it")
+        << QByteArray("not a certificate\n") << false << u"no PEM certificate in it"_s;
+    QTest::newRow("missing file") << QByteArray() << true << u"No such file or directory"_s;
+}
+
+void TestSmtpSecure::caFileOfTheOptions() {
+    QFETCH(QByteArray, fileContent);
+    QFETCH(bool, missing);
+    QFETCH(QString, reason);
+    QTemporaryDir mail;
+    CaptureSmtpServer server;
+    const QString error = server.startSecure(
+        mail.path(), u"starttls"_s, m_certificates.certificateFile, m_certificates.keyFile);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Send send(server.port(), u"starttls"_s, QString());
+    send.state.ServerCaFile = m_certificates.caFile;
+    if (missing) {
+        send.state.ServerCaFile = QDir(mail.path()).filePath(u"absent.pem"_s);
+    } else if (!fileContent.isEmpty()) {
+        send.state.ServerCaFile = QDir(mail.path()).filePath(u"other.pem"_s);
+        QFile file(send.state.ServerCaFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileContent);
+    }
+    send.client->SendMail();
+    if (reason.isEmpty()) {
+        QCOMPARE(send.message.statusText(), SentText);
+        QVERIFY(send.prompts.records.isEmpty());
+        return;
+    }
+    QCOMPARE(send.prompts.records.size(), 1);
+    QVERIFY2(send.prompts.records.first().text.contains(send.state.ServerCaFile +
+                                                        u"\" cannot be "
+                                                        u"used: "_s +
+                                                        reason),
+             qPrintable(send.prompts.records.first().text));
+    QVERIFY(!QFile::exists(QDir(mail.path()).filePath(u"message1.eml"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestSmtpSecure)

@@ -33,6 +33,7 @@ class TestForm7Options : public QObject {
     void okWritesEveryKey_data();
     void okWritesEveryKey();
     void connectionFields();
+    void securityProposesItsUsualPort();
     void fileButtonPicksTheAddressBook();
     void cancelChangesNothing();
     void disabledCancelKeepsTheDialogOpen();
@@ -119,7 +120,8 @@ void TestForm7Options::okWritesEveryKey_data() {
                                       QStringLiteral("Options/ServerSecurity=none"),
                                       QStringLiteral("Options/ServerUser="),
                                       QStringLiteral("Options/ProxyHost="),
-                                      QStringLiteral("Options/ProxyPort=1080")};
+                                      QStringLiteral("Options/ProxyPort=1080"),
+                                      QStringLiteral("Options/ServerCAFile=")};
     QTest::newRow("path without the check box is not stored")
         << false << QStringLiteral("/home/jane/book.txt") << false << QStringLiteral("jane")
         << QStringLiteral("not an address")
@@ -133,7 +135,8 @@ void TestForm7Options::okWritesEveryKey_data() {
                        QStringLiteral("Options/ServerSecurity=none"),
                        QStringLiteral("Options/ServerUser="),
                        QStringLiteral("Options/ProxyHost="),
-                       QStringLiteral("Options/ProxyPort=1080")};
+                       QStringLiteral("Options/ProxyPort=1080"),
+                       QStringLiteral("Options/ServerCAFile=")};
     QTest::newRow("address book") << true << QStringLiteral("/home/jane/book.txt") << true
                                   << QString() << QString()
                                   << QStringList{
@@ -147,7 +150,8 @@ void TestForm7Options::okWritesEveryKey_data() {
                                          QStringLiteral("Options/ServerSecurity=none"),
                                          QStringLiteral("Options/ServerUser="),
                                          QStringLiteral("Options/ProxyHost="),
-                                         QStringLiteral("Options/ProxyPort=1080")};
+                                         QStringLiteral("Options/ProxyPort=1080"),
+                                         QStringLiteral("Options/ServerCAFile=")};
 }
 
 void TestForm7Options::okWritesEveryKey() {
@@ -195,6 +199,7 @@ void TestForm7Options::connectionFields() {
     control<QLineEdit>(dialog, "Text7")->setText(QStringLiteral(" jane "));
     control<QLineEdit>(dialog, "Text8")->setText(QStringLiteral("127.0.0.1"));
     control<QLineEdit>(dialog, "Text9")->setText(QStringLiteral("port"));
+    control<QLineEdit>(dialog, "Text10")->setText(QStringLiteral(" /etc/company-ca.pem "));
     control<QPushButton>(dialog, "Command5")->click();
 
     QCOMPARE(fixture.storedKeys().mid(6),
@@ -202,12 +207,37 @@ void TestForm7Options::connectionFields() {
                           QStringLiteral("Options/ServerSecurity=tls"),
                           QStringLiteral("Options/ServerUser=jane"),
                           QStringLiteral("Options/ProxyHost=127.0.0.1"),
-                          QStringLiteral("Options/ProxyPort=1080")}));
+                          QStringLiteral("Options/ProxyPort=1080"),
+                          QStringLiteral("Options/ServerCAFile=/etc/company-ca.pem")}));
+    QCOMPARE(fixture.state.ServerCaFile, QStringLiteral("/etc/company-ca.pem"));
     QCOMPARE(fixture.state.SmtpPort, 465);
     QCOMPARE(fixture.state.ServerSecurity, QStringLiteral("tls"));
     QCOMPARE(fixture.state.ServerUser, QStringLiteral("jane"));
     QCOMPARE(fixture.state.ProxyHost, QStringLiteral("127.0.0.1"));
     QCOMPARE(fixture.state.ProxyPort, 1080);
+}
+
+// A port still at the usual one of the chosen security follows the next choice; a port the
+// user typed stays whatever is chosen.
+void TestForm7Options::securityProposesItsUsualPort() {
+    SettingsFixture fixture;
+    configure(fixture.state);
+    MailOptionsDialog dialog(fixture.state, fixture.settings, fixture.prompts);
+    dialog.show();
+    auto* port = control<QLineEdit>(dialog, "Text6");
+    auto* security = control<QComboBox>(dialog, "Combo1");
+    QCOMPARE(port->text(), QStringLiteral("25"));
+    const QList<std::pair<int, QString>> steps{{1, QStringLiteral("587")},
+                                               {2, QStringLiteral("465")},
+                                               {0, QStringLiteral("25")},
+                                               {2, QStringLiteral("465")}};
+    for (const auto& [choice, expected] : steps) {
+        security->setCurrentIndex(choice);
+        QCOMPARE(port->text(), expected);
+    }
+    port->setText(QStringLiteral("2525"));
+    security->setCurrentIndex(1);
+    QCOMPARE(port->text(), QStringLiteral("2525"));
 }
 
 void TestForm7Options::fileButtonPicksTheAddressBook() {
@@ -262,7 +292,7 @@ void TestForm7Options::disabledCancelKeepsTheDialogOpen() {
 
     control<QPushButton>(dialog, "Command5")->click();
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(fixture.storedKeys().size(), 11);
+    QCOMPARE(fixture.storedKeys().size(), 12);
 }
 
 QTEST_MAIN(TestForm7Options)
