@@ -3,7 +3,8 @@
 //   nimbrel-send [--home DIR] --to ADDRESS [--subject TEXT] [--type TYPE]
 //                [--remailer ADDRESS | --chain ADDRESS,...] [--latent TIME] [--cutmarks TEXT]
 //                [--replace-subject TEXT] [--encrypt | --no-encrypt] [--post]
-//                [--password-file FILE] [--stdout] [--preview] [MESSAGE]
+//                [--password-file FILE] [--smtp-password-file FILE] [--stdout] [--preview]
+//                [MESSAGE]
 //
 // Reads the message from MESSAGE or standard input and uses the settings file and data files of
 // the program (--home as for nimbrel). Exits 0 when the message was sent or written.
