@@ -152,14 +152,7 @@ void TestE2eRemailers::encryptedChainWrittenInTheWindowIsDelivered() {
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
     m_keys->type(u"chain"_s);
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
-    for (qsizetype i = 0; i < BodyLines.size(); ++i) {
-        if (i > 0) {
-            m_keys->press({u"Return"_s});
-        }
-        if (!BodyLines.at(i).isEmpty()) {
-            m_keys->type(BodyLines.at(i));
-        }
-    }
+    m_keys->typeLines(BodyLines);
     // E-mail > Append and send: Enter carries the subject inside; in the chain editor each
     // remailer is found by typing and added with Return, then Return on the chain list is OK.
     m_keys->waitForPgpRuns(

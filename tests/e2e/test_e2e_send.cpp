@@ -211,14 +211,7 @@ void TestE2eSend::composeAndAppend() {
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
     m_keys->type(u"mix"_s);
     m_keys->press({u"Tab"_s, u"Tab"_s, u"Tab"_s});
-    for (qsizetype i = 0; i < BodyLines.size(); ++i) {
-        if (i > 0) {
-            m_keys->press({u"Return"_s});
-        }
-        if (!BodyLines.at(i).isEmpty()) {
-            m_keys->type(BodyLines.at(i));
-        }
-    }
+    m_keys->typeLines(BodyLines);
     // "Append info to message" through the E-mail menu's access keys. The subject would go to
     // the remailer in the clear, so the program asks first; Enter carries it inside.
     m_keys->waitForPgpRuns(

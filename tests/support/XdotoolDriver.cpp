@@ -29,6 +29,17 @@ void XdotoolDriver::type(const QString& text) const {
     QVERIFY2(typed.exitCode == 0, typed.errors.constData());
 }
 
+void XdotoolDriver::typeLines(const QStringList& lines) const {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            press({QStringLiteral("Return")});
+        }
+        if (!lines.at(i).isEmpty()) {
+            type(lines.at(i));
+        }
+    }
+}
+
 QString XdotoolDriver::waitForWindow(const QString& titlePattern, int timeoutMs) const {
     QString ignoredReason;
     return waitForOneWindow(m_display, titlePattern, &ignoredReason,

@@ -21,6 +21,9 @@ class XdotoolDriver {
     // begins with "-".
     void press(const QStringList& keys) const;
     void type(const QString& text) const;
+    // Lines of a body, one after another, with Return between them (an empty line is Return
+    // alone).
+    void typeLines(const QStringList& lines) const;
     // The id of the one visible window whose title matches the regular expression; "" when
     // there is none (or more than one) after waiting up to timeoutMs.
     QString waitForWindow(const QString& titlePattern, int timeoutMs) const;
