@@ -108,15 +108,9 @@ void TestE2eRemailers::cleanupTestCase() {
 void TestE2eRemailers::prepareHome() {
     QVERIFY(writeFileBytes(QDir(m_home).filePath(u"CPMAILERS.TXT"_s), m_network.statisticsPage()));
     QVERIFY(writeFileBytes(QDir(m_home).filePath(u"RMINFO.TXT"_s), m_network.capabilitiesPage()));
-    const QString settings =
-        u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + OwnUserId +
-        u"\r\nPGPTempFile="_s + TempFileBase +
-        u"\r\nPGPClose=true\r\n[Mailer Info]\r\nEmailer=Compose: (no subject)\r\nHeader1=To:\r\n"
-        u"Header2=Subject:\r\nHeader3=CC:\r\nHeader4=BCC:\r\n"
-        u"[Options]\r\nServerName=127.0.0.1\r\nServerDelay="_s +
-        QString::number(ServerDelaySeconds) + u"\r\nEmailAddress="_s + SenderAddress +
-        u"\r\nRealName=Sam Sender\r\n"_s;
-    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s),
+                           sendingSettingsFile({m_home, OwnUserId, TempFileBase, ServerDelaySeconds,
+                                                SenderAddress, u"Sam Sender"_s})));
     const ToolRun listing =
         runTool(qEnvironmentVariable("NIMBREL_SOURCE_DIR") + u"/data/nmpgpx.pif"_s, {u"-kv"_s},
                 programEnvironment());
@@ -125,16 +119,8 @@ void TestE2eRemailers::prepareHome() {
 }
 
 QProcessEnvironment TestE2eRemailers::programEnvironment() const {
-    QProcessEnvironment environment = m_xvfb->environment();
-    environment.insert(u"GNUPGHOME"_s, m_sender.environment().value(u"GNUPGHOME"_s));
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    environment.insert(u"NIMBREL_PGP"_s, qEnvironmentVariable("NIMBREL_PGP"));
-    environment.insert(u"NIMBREL_PGP_BATCH"_s, u"1"_s);
-    environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(m_smtpServer.port()));
-    for (const QString& name : {u"COMSPEC"_s, u"PGPPATH"_s, u"NIMBREL_HOME"_s}) {
-        environment.remove(name);
-    }
-    return environment;
+    return sendingProgramEnvironment(
+        m_xvfb->environment(), m_sender.environment().value(u"GNUPGHOME"_s), m_smtpServer.port());
 }
 
 void TestE2eRemailers::encryptedChainWrittenInTheWindowIsDelivered() {

@@ -140,18 +140,9 @@ void TestE2eSend::prepareHome() {
     for (const QString& name : {u"CPMAILERS.TXT"_s, u"RMINFO.TXT"_s}) {
         QVERIFY(QFile::copy(fixtures + name, QDir(m_home).filePath(name)));
     }
-    // Settings of a configured installation, so that no first-run dialog comes up.
-    const QString settings =
-        u"[PGP Info]\r\nPGPPath="_s + m_home + u"\r\nViaCrypt=false\r\nKeyID="_s + OwnUserId +
-        u"\r\nPGPTempFile="_s + TempFileBase +
-        // "Auto-close PGP": the PGP console goes after each clean run, and the keys typed next
-        // reach the main window again.
-        u"\r\nPGPClose=true\r\n[Mailer Info]\r\nEmailer=Compose: (no subject)\r\nHeader1=To:\r\n"
-        u"Header2=Subject:\r\nHeader3=CC:\r\nHeader4=BCC:\r\n"
-        u"[Options]\r\nServerName=127.0.0.1\r\nServerDelay="_s +
-        QString::number(ServerDelaySeconds) + u"\r\nEmailAddress="_s + SenderAddress +
-        u"\r\nRealName=Sam Sender\r\n"_s;
-    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s), settings.toUtf8()));
+    QVERIFY(writeFileBytes(QDir(m_home).filePath(u"NIMBREL.INI"_s),
+                           sendingSettingsFile({m_home, OwnUserId, TempFileBase, ServerDelaySeconds,
+                                                SenderAddress, u"Sam Sender"_s})));
 
     // The key listing, made as the program's own listing makes it: the launcher with -kv.
     const ToolRun listing =
@@ -168,19 +159,8 @@ void TestE2eSend::startSmtpServer() {
 }
 
 QProcessEnvironment TestE2eSend::programEnvironment() const {
-    QProcessEnvironment environment = m_xvfb->environment();
-    const QProcessEnvironment keys = m_userKeys.environment();
-    environment.insert(u"GNUPGHOME"_s, keys.value(u"GNUPGHOME"_s));
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    environment.insert(u"NIMBREL_PGP"_s, qEnvironmentVariable("NIMBREL_PGP"));
-    environment.insert(u"NIMBREL_PGP_BATCH"_s, u"1"_s);
-    environment.insert(u"NIMBREL_SMTP_PORT"_s, QString::number(m_smtpServer.port()));
-    // The key listing goes through the launcher, never through a command interpreter, and
-    // nothing outside the test names another home or PGP directory.
-    for (const QString& name : {u"COMSPEC"_s, u"PGPPATH"_s, u"NIMBREL_HOME"_s}) {
-        environment.remove(name);
-    }
-    return environment;
+    return sendingProgramEnvironment(
+        m_xvfb->environment(), m_userKeys.environment().value(u"GNUPGHOME"_s), m_smtpServer.port());
 }
 
 void TestE2eSend::startProgram() {
