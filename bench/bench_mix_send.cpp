@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ByTurns.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,12 +21,6 @@
 using namespace nimbrel;
 
 namespace {
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Milliseconds from the start of the process to its end; negative when it failed.
 double runOnce(const QString& program, const QStringList& arguments,
@@ -116,9 +112,7 @@ void BM_MixmasterSend(benchmark::State& state) {
         ours.push_back(a);
         theirs.push_back(b);
     }
-    state.counters["nimbrel_ms"] = median(ours);
-    state.counters["mixmaster_ms"] = median(theirs);
-    state.counters["ratio"] = median(ours) / median(theirs);
+    reportByTurns(state, "nimbrel", ours, "mixmaster", theirs, 1);
 }
 BENCHMARK(BM_MixmasterSend)->Unit(benchmark::kMillisecond)->Iterations(30);
 

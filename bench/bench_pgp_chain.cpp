@@ -13,11 +13,13 @@
 // letter's size.
 
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/ByTurns.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -237,15 +239,6 @@ BENCHMARK(BM_ChainOfFiveThroughDriver)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -354,11 +347,7 @@ void BM_SendChainOfFive(benchmark::State& state) {
         sendTimes.push_back(sendSeconds);
         directTimes.push_back(directSeconds);
     }
-    const double sendMedian = median(sendTimes);
-    const double directMedian = median(directTimes);
-    state.counters["send_ms"] = sendMedian * 1000;
-    state.counters["direct_ms"] = directMedian * 1000;
-    state.counters["ratio"] = directMedian > 0 ? sendMedian / directMedian : 0;
+    reportByTurns(state, "send", sendTimes, "direct", directTimes, 1000);
 }
 BENCHMARK(BM_SendChainOfFive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ByTurns.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -67,15 +69,6 @@ bool plainWrite(ScriptedSmtpServer& server, const QByteArray& bytes) {
     return waitForEnd(server);
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 void BM_SmtpSendMegabyte(benchmark::State& state) {
     ScriptedSmtpServer server;
     if (!server.listen()) {
@@ -123,11 +116,7 @@ void BM_SmtpSendMegabyte(benchmark::State& state) {
         clientSeconds.push_back(clientTime);
         writerSeconds.push_back(writerTime);
     }
-    const double clientMedian = median(clientSeconds);
-    const double writerMedian = median(writerSeconds);
-    state.counters["client_ms"] = clientMedian * 1000;
-    state.counters["writer_ms"] = writerMedian * 1000;
-    state.counters["ratio"] = writerMedian > 0 ? clientMedian / writerMedian : 0;
+    reportByTurns(state, "client", clientSeconds, "writer", writerSeconds, 1000);
     state.SetBytesProcessed(state.iterations() * message.bodyText().size());
 }
 

@@ -12,6 +12,8 @@
 // two versions can be measured by turns on the same machine.
 #include <benchmark/benchmark.h>
 
+#include "bench/ByTurns.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,15 +31,6 @@ using namespace nimbrel;
 namespace {
 
 constexpr qsizetype LargeSettingsBytes = qsizetype{19} * 1024 * 1024;
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Seconds from the start of the process to its end; a negative number when it failed.
 double runOnce(const QProcessEnvironment& environment, const QString& program,
@@ -123,11 +116,7 @@ void BM_Startup(benchmark::State& state) {
         nimbrel.push_back(nimbrelSeconds);
         minimal.push_back(minimalSeconds);
     }
-    const double nimbrelMedian = median(nimbrel);
-    const double minimalMedian = median(minimal);
-    state.counters["nimbrel_ms"] = nimbrelMedian * 1000;
-    state.counters["minimal_ms"] = minimalMedian * 1000;
-    state.counters["ratio"] = minimalMedian > 0 ? nimbrelMedian / minimalMedian : 0;
+    reportByTurns(state, "nimbrel", nimbrel, "minimal", minimal, 1000);
 }
 
 QByteArray largeSettings() {
